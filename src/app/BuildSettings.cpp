@@ -1,0 +1,30 @@
+#include "app/BuildSettings.h"
+
+#include "Settings.h"
+
+namespace BuildSettings {
+
+namespace {
+
+QStringList strings(const std::array<const char*, 2>& values)
+{
+    QStringList list;
+    for (const char* value : values)
+        list.append(QString::fromUtf8(value));
+    return list;
+}
+
+} // namespace
+
+FamilyBundleIDs familyBundleIDs()
+{
+    return {strings(Settings::orvaneBundleIDs), strings(Settings::kestrumBundleIDs),
+            strings(Settings::lunavoBundleIDs)};
+}
+
+QList<Varn> catalogue()
+{
+    return Varn::all(familyBundleIDs());
+}
+
+} // namespace BuildSettings

@@ -1,0 +1,210 @@
+#include "catalogue/Projects.h"
+
+#include "catalogue/InternetDate.h"
+#include "catalogue/ProjectFile.h"
+#include "catalogue/Thumbnail.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+using nlohmann::json;
+
+namespace Projects {
+
+namespace {
+
+// Letters, marks, digits, underscore and hyphen: nothing that could change how
+// "orvane://open?project=<id>" splits into its parts.
+bool isNightID(const QString& id)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(\A[\p{L}\p{M}\p{Nd}_-]+\z)"));
+    return pattern.match(id).hasMatch();
+}
+
+bool inDetailRange(double value)
+{
+    return value >= 0 && value <= 1'000'000'000;
+}
+
+QString nightDetail(const json* stats)
+{
+    if (!stats)
+        return {};
+    QStringList parts;
+    if (const auto cameras = ProjectFile::integer(*stats, "cameras"))
+        parts.append(QString::number(*cameras) + QStringLiteral(" cameras"));
+    if (const auto duration = ProjectFile::number(*stats, "durationSec"); duration && inDetailRange(*duration))
+        parts.append(clock(*duration));
+    if (const auto bpm = ProjectFile::number(*stats, "bpm"); bpm && inDetailRange(*bpm))
+        parts.append(trim(*bpm) + QStringLiteral(" BPM"));
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+QList<ProjectLink> nightLinks(const QString& id)
+{
+    QList<ProjectLink> links;
+    for (const char* app : {"orvane", "kestrum"}) {
+        const QString varn = QString::fromLatin1(app);
+        links.append({varn, QUrl(varn + QStringLiteral("://open?project=") + id, QUrl::StrictMode)});
+    }
+    return links;
+}
+
+std::optional<Project> night(const QString& path)
+{
+    const auto file = ProjectFile::readObject(path);
+    if (!file)
+        return std::nullopt;
+    try {
+        Project night;
+        night.id = ProjectFile::requiredString(*file, "id");
+        night.name = ProjectFile::requiredString(*file, "name");
+        const double modified = ProjectFile::requiredNumber(*file, "modified");
+        const json* stats = ProjectFile::object(*file, "stats");
+        const std::string* thumb = ProjectFile::utf8(*file, "thumb");
+        if (!isNightID(night.id))
+            return std::nullopt;
+        night.detail = nightDetail(stats);
+        if (thumb)
+            night.thumb = Thumbnail::fromText(QByteArrayView(thumb->data(), qsizetype(thumb->size())));
+        night.modified = modified / 1000.0;
+        night.links = nightLinks(night.id);
+        return night;
+    } catch (const ProjectFile::Unreadable&) {
+        return std::nullopt;
+    }
+}
+
+// The folder travels as one query value, escaped so that no character of the
+// path can end the value or start another one.
+std::optional<QUrl> episodeURL(const QString& folder)
+{
+    const QByteArray value = QUrl::toPercentEncoding(folder, "/");
+    QUrl url = QUrl::fromEncoded("lunavo://open?folder=" + value, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+// The thumbnail sits next to the episode files and is named by the id; an id
+// that is not a plain file name never reaches outside that folder.
+QByteArray episodeThumb(const QString& folder, const QString& id)
+{
+    if (id.isEmpty() || id.contains(QLatin1Char('/')) || id.contains(QChar(0)) || id == QStringLiteral(".."))
+        return {};
+    return Thumbnail::fromFile(folder + QLatin1Char('/') + id + QStringLiteral(".jpg"));
+}
+
+std::optional<Project> episode(const QString& path, const QString& episodesFolder)
+{
+    const auto file = ProjectFile::readObject(path);
+    if (!file)
+        return std::nullopt;
+    try {
+        Project episode;
+        episode.id = ProjectFile::requiredString(*file, "id");
+        episode.name = ProjectFile::requiredString(*file, "name");
+        const QString folder = ProjectFile::requiredString(*file, "folder");
+        const QString modified = ProjectFile::requiredString(*file, "modified");
+
+        if (const auto url = episodeURL(folder))
+            episode.links = {{QStringLiteral("lunavo"), *url}};
+        const QString drive = driveName(folder);
+        const bool exists = QFileInfo::exists(folder);
+        episode.modified = InternetDate::parse(modified).value_or(distantPast);
+        if (exists) {
+            episode.detail = drive.isEmpty() ? QStringLiteral("On this Mac") : QStringLiteral("On ") + drive;
+        } else {
+            episode.detail = (drive.isEmpty() ? QStringLiteral("Its drive") : drive) + QStringLiteral(" isn't connected");
+            episode.missing = true;
+        }
+        episode.thumb = episodeThumb(episodesFolder, episode.id);
+        return episode;
+    } catch (const ProjectFile::Unreadable&) {
+        return std::nullopt;
+    }
+}
+
+void newestFirst(QList<Project>& projects)
+{
+    std::stable_sort(projects.begin(), projects.end(),
+                     [](const Project& a, const Project& b) { return a.modified > b.modified; });
+}
+
+// Several files for the same folder: only the newest survives.
+QList<Project> onePerLink(const QList<Project>& sorted)
+{
+    QList<Project> kept;
+    QSet<QUrl> seen;
+    bool seenWithoutLinks = false;
+    for (const Project& project : sorted) {
+        if (project.links.isEmpty()) {
+            if (std::exchange(seenWithoutLinks, true))
+                continue;
+        } else if (seen.contains(project.links.first().url)) {
+            continue;
+        } else {
+            seen.insert(project.links.first().url);
+        }
+        kept.append(project);
+    }
+    return kept;
+}
+
+} // namespace
+
+QList<Project> nights(const QString& folder)
+{
+    QList<Project> found;
+    for (const QString& path : ProjectFile::files(folder, QStringLiteral(".meta.json"))) {
+        if (auto night = Projects::night(path))
+            found.append(std::move(*night));
+    }
+    newestFirst(found);
+    return found;
+}
+
+QList<Project> episodes(const QString& folder)
+{
+    QList<Project> found;
+    for (const QString& path : ProjectFile::files(folder, QStringLiteral(".lunavo"))) {
+        if (auto episode = Projects::episode(path, folder))
+            found.append(std::move(*episode));
+    }
+    newestFirst(found);
+    return onePerLink(found);
+}
+
+QString clock(double seconds)
+{
+    const qint64 s = qint64(std::trunc(seconds));
+    const qint64 h = s / 3600;
+    return QString::asprintf("%lld:%02lld:%02lld", h, s / 60 - 60 * h, s % 60);
+}
+
+QString trim(double number)
+{
+    if (number == std::round(number))
+        return QString::asprintf("%.0f", number);
+    return QString::asprintf("%.1f", number);
+}
+
+QString driveName(const QString& path)
+{
+    const QStringList pieces = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (path.startsWith(QStringLiteral("/Volumes/")) && pieces.size() >= 2)
+        return pieces[1];
+    if (path.startsWith(QStringLiteral("/media/")) && pieces.size() >= 3)
+        return pieces[2];
+    if (path.startsWith(QStringLiteral("/run/media/")) && pieces.size() >= 4)
+        return pieces[3];
+    return {};
+}
+
+} // namespace Projects

@@ -1,0 +1,56 @@
+#include "catalogue/Thumbnail.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+
+namespace Thumbnail {
+
+namespace {
+
+// A thumbnail, not a photo library: anything bigger is left out.
+constexpr qint64 maxThumbnailSize = 16 * 1024 * 1024;
+
+} // namespace
+
+bool readable(const QByteArray& encoded)
+{
+    if (encoded.isEmpty())
+        return false;
+    QByteArray data = encoded; // shares, no copy
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return reader.canRead() && reader.size().isValid() && !reader.size().isEmpty();
+}
+
+QByteArray fromText(QByteArrayView text)
+{
+    // Split at the first comma, dropping empty pieces: the data is what
+    // follows a header, or the whole text when there is none.
+    const qsizetype comma = text.indexOf(',');
+    QByteArrayView data = text;
+    if (comma >= 0) {
+        const QByteArrayView before = text.first(comma);
+        const QByteArrayView after = text.sliced(comma + 1);
+        data = after.isEmpty() ? before : after;
+    }
+    // Standard, padded Base64 and nothing else: no white space, no URL alphabet.
+    if (data.isEmpty() || data.size() % 4 != 0)
+        return {};
+    auto decoded = QByteArray::fromBase64Encoding(data.toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || !readable(*decoded))
+        return {};
+    return std::move(*decoded);
+}
+
+QByteArray fromFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxThumbnailSize)
+        return {};
+    QByteArray bytes = file.readAll();
+    return readable(bytes) ? bytes : QByteArray();
+}
+
+} // namespace Thumbnail

@@ -1,0 +1,120 @@
+#include "platform/BundleInfo.h"
+
+#include <QFile>
+
+#include <plist/plist.h>
+
+#include <limits>
+#include <memory>
+
+namespace {
+
+// Info.plist files are small; anything larger is not one.
+constexpr qint64 maxPlistSize = 8 * 1024 * 1024;
+
+struct PlistFree {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using PlistPtr = std::unique_ptr<void, PlistFree>;
+
+QVariant toVariant(plist_t node, int depth)
+{
+    if (!node || depth > 32)
+        return {};
+    switch (plist_get_node_type(node)) {
+    case PLIST_STRING: {
+        uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        if (!text || length > uint64_t(std::numeric_limits<int>::max()))
+            return {};
+        return QString::fromUtf8(text, qsizetype(length));
+    }
+    case PLIST_BOOLEAN: {
+        uint8_t value = 0;
+        plist_get_bool_val(node, &value);
+        return bool(value);
+    }
+    case PLIST_UINT: {
+        uint64_t value = 0;
+        plist_get_uint_val(node, &value);
+        return QVariant::fromValue<qulonglong>(value);
+    }
+    case PLIST_REAL: {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        return value;
+    }
+    case PLIST_ARRAY: {
+        QVariantList list;
+        const uint32_t size = plist_array_get_size(node);
+        for (uint32_t i = 0; i < size; ++i)
+            list.append(toVariant(plist_array_get_item(node, i), depth + 1));
+        return list;
+    }
+    case PLIST_DICT: {
+        QVariantMap map;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        for (;;) {
+            char* key = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, it, &key, &value);
+            if (!key)
+                break;
+            map.insert(QString::fromUtf8(key), toVariant(value, depth + 1));
+            free(key);
+        }
+        free(it);
+        return map;
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+QString BundleInfo::plistPath(const QString& bundlePath)
+{
+    return bundlePath + QStringLiteral("/Contents/Info.plist");
+}
+
+std::optional<BundleInfo> BundleInfo::read(const QString& bundlePath)
+{
+    QFile file(plistPath(bundlePath));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxPlistSize)
+        return std::nullopt;
+    return fromData(file.read(maxPlistSize));
+}
+
+std::optional<BundleInfo> BundleInfo::fromData(const QByteArray& data)
+{
+    if (data.isEmpty() || data.size() > maxPlistSize)
+        return std::nullopt;
+    plist_t root = nullptr;
+    plist_from_memory(data.constData(), uint32_t(data.size()), &root);
+    const PlistPtr owner(root);
+    if (!root || plist_get_node_type(root) != PLIST_DICT)
+        return std::nullopt;
+    return BundleInfo(toVariant(root, 0).toMap());
+}
+
+std::optional<QString> BundleInfo::string(const QString& key) const
+{
+    const auto it = m_values.constFind(key);
+    if (it == m_values.cend() || it->typeId() != QMetaType::QString)
+        return std::nullopt;
+    return it->toString();
+}
+
+QStringList BundleInfo::urlSchemes() const
+{
+    QStringList schemes;
+    for (const QVariant& type : m_values.value(QStringLiteral("CFBundleURLTypes")).toList()) {
+        for (const QVariant& scheme : type.toMap().value(QStringLiteral("CFBundleURLSchemes")).toList()) {
+            if (scheme.typeId() == QMetaType::QString && !scheme.toString().isEmpty())
+                schemes.append(scheme.toString());
+        }
+    }
+    return schemes;
+}

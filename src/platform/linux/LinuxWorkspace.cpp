@@ -1,0 +1,87 @@
+#include "platform/linux/LinuxWorkspace.h"
+
+#include "platform/BundleInfo.h"
+#include "platform/linux/DesktopEntry.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QProcess>
+
+namespace {
+
+// Deep enough for "Applications/Studio/Tools/X.app"; stops a runaway scan of a
+// huge or cyclic tree.
+constexpr int maxFolderDepth = 4;
+
+bool isBundleOf(const QString& path, const QString& bundleID)
+{
+    const auto info = BundleInfo::read(path);
+    return info && info->identifier() == bundleID;
+}
+
+void findBundles(const QString& folder, const QString& bundleID, int depth, QStringList& found)
+{
+    const QDir dir(folder);
+    const QFileInfoList entries = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink())
+            continue;
+        if (entry.fileName().endsWith(QStringLiteral(".app"))) {
+            if (isBundleOf(entry.absoluteFilePath(), bundleID))
+                found.append(entry.absoluteFilePath());
+        } else if (depth < maxFolderDepth) {
+            findBundles(entry.absoluteFilePath(), bundleID, depth + 1, found);
+        }
+    }
+}
+
+} // namespace
+
+QStringList LinuxWorkspace::applications(const QString& bundleID) const
+{
+    QStringList found;
+    const QString registered = DesktopEntry::bundleOf(DesktopEntry::path(m_places.appSupport, bundleID));
+    if (!registered.isEmpty() && QFileInfo(registered).isDir() && isBundleOf(registered, bundleID))
+        found.append(QDir::cleanPath(registered));
+
+    QStringList inFolders;
+    findBundles(m_places.applications, bundleID, 0, inFolders);
+    findBundles(m_places.homeApplications(), bundleID, 0, inFolders);
+    for (const QString& path : inFolders) {
+        if (!found.contains(path))
+            found.append(path);
+    }
+    return found;
+}
+
+QImage LinuxWorkspace::icon(const QString& bundlePath) const
+{
+    const auto info = BundleInfo::read(bundlePath);
+    if (!info)
+        return {};
+    const auto name = info->string(QStringLiteral("CFBundleIconFile"));
+    if (!name || name->isEmpty() || name->contains(QLatin1Char('/')))
+        return {};
+    const QString resources = bundlePath + QStringLiteral("/Contents/Resources/");
+    for (const QString& candidate : {*name, *name + QStringLiteral(".png")}) {
+        QImageReader reader(resources + candidate);
+        if (reader.canRead())
+            return reader.read();
+    }
+    return {};
+}
+
+bool LinuxWorkspace::open(const QString& bundlePath, const std::optional<QUrl>& url) const
+{
+    const auto info = BundleInfo::read(bundlePath);
+    const auto executable = info ? info->executable() : std::nullopt;
+    if (!executable || executable->isEmpty() || executable->contains(QLatin1Char('/')))
+        return false;
+    QStringList arguments;
+    if (url)
+        arguments.append(url->toString(QUrl::FullyEncoded));
+    return QProcess::startDetached(bundlePath + QStringLiteral("/Contents/MacOS/") + *executable, arguments,
+                                   QDir::homePath());
+}
