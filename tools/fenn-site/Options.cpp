@@ -1,0 +1,80 @@
+#include "Options.h"
+
+#include <charconv>
+#include <iostream>
+#include <string_view>
+
+const char* Options::usage()
+{
+    return "usage: fenn-site --root DIR [--port N] [--bind ADDR] [--cert PEM] [--key PEM]\n"
+           "                 [--fault JSON]... [--log]\n"
+           "Serves DIR over HTTPS (TEST-ONLY certificate by default).\n"
+           "  --port N      default 47443; 0 picks a free port\n"
+           "  --bind ADDR   default 127.0.0.1; ::1 for IPv6 loopback\n"
+           "  --fault JSON  a fault as POST /_admin/faults takes it; repeatable\n"
+           "  --log         one line per request on stderr\n"
+           "Prints \"listening https://HOST:PORT\" once it accepts connections.\n";
+}
+
+std::optional<Options> Options::parse(int argc, char** argv, int& exitCode)
+{
+    Options o;
+    exitCode = 2;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        std::string value;
+        bool missing = false;
+        // Both "--name value" and "--name=value".
+        auto takes = [&](std::string_view name) {
+            if (arg == name) {
+                if (i + 1 >= argc) {
+                    std::cerr << "fenn-site: " << name << " needs a value\n";
+                    missing = true;
+                    return false;
+                }
+                value = argv[++i];
+                return true;
+            }
+            if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
+                value = std::string(arg.substr(name.size() + 1));
+                return true;
+            }
+            return false;
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::cout << usage();
+            exitCode = 0;
+            return std::nullopt;
+        }
+        if (arg == "--log") {
+            o.log = true;
+        } else if (takes("--root")) {
+            o.root = value;
+        } else if (takes("--port")) {
+            int port = -1;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), port);
+            if (ec != std::errc() || end != value.data() + value.size() || port < 0 || port > 65535) {
+                std::cerr << "fenn-site: bad port " << value << "\n";
+                return std::nullopt;
+            }
+            o.port = port;
+        } else if (takes("--bind")) {
+            o.bind = value;
+        } else if (takes("--cert")) {
+            o.cert = value;
+        } else if (takes("--key")) {
+            o.key = value;
+        } else if (takes("--fault")) {
+            o.faults.push_back(value);
+        } else {
+            if (!missing)
+                std::cerr << "fenn-site: unknown argument " << arg << "\n" << usage();
+            return std::nullopt;
+        }
+    }
+    if (o.root.empty()) {
+        std::cerr << "fenn-site: --root is required\n" << usage();
+        return std::nullopt;
+    }
+    return o;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The command line of fenn-site.
+struct Options {
+    std::string root;
+    int port = 47443; // 0: any free port, printed when listening
+    std::string bind = "127.0.0.1";
+    std::string cert = FENN_SITE_DEFAULT_CERT;
+    std::string key = FENN_SITE_DEFAULT_KEY;
+    std::vector<std::string> faults; // JSON, as POST /_admin/faults takes them
+    bool log = false;
+
+    // Nothing after printing the usage (--help) or a complaint to stderr;
+    // `exitCode` then says how to end.
+    static std::optional<Options> parse(int argc, char** argv, int& exitCode);
+    static const char* usage();
+};
