@@ -1,0 +1,208 @@
+#include "fennkit/BundleSeal.h"
+
+#include "fennkit/Base64.h"
+#include "fennkit/BundleTree.h"
+#include "fennkit/Ed25519.h"
+#include "fennkit/FileDigest.h"
+#include "fennkit/Seal.h"
+#include "fennkit/SealCheck.h"
+#include "fennkit/SealFiles.h"
+#include "fennkit/StrictJson.h"
+#include "fennkit/SymlinkCheck.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+#include <system_error>
+
+namespace {
+
+using Index = std::unordered_map<std::string_view, const SealEntry*>;
+
+// Relative to the bundle that is being sealed or verified.
+bool isNestedBundle(std::string_view path)
+{
+    return path.starts_with("Contents/") && path.ends_with(".app");
+}
+
+bool isOwnSealFile(std::string_view path)
+{
+    return path == Seal::listingPath || path == Seal::signaturePath;
+}
+
+void requireFolder(const std::filesystem::path& folder, bool create)
+{
+    struct stat status;
+    if (::lstat(folder.c_str(), &status) == 0) {
+        if (!S_ISDIR(status.st_mode))
+            throw std::runtime_error("not a folder: " + folder.string());
+        return;
+    }
+    if (!create || errno != ENOENT)
+        throw std::runtime_error("not a bundle (no " + folder.filename().string() + " folder): "
+                                 + folder.parent_path().string());
+    if (::mkdir(folder.c_str(), 0755) != 0)
+        throw std::system_error(errno, std::generic_category(), folder.string());
+}
+
+SealEntry entryFor(const BundleTree::Node& node, FileDigest& digest)
+{
+    SealEntry entry;
+    entry.path = node.path;
+    switch (node.type) {
+    case BundleTree::Type::directory:
+        entry.kind = SealEntry::Kind::directory;
+        entry.mode = node.mode;
+        break;
+    case BundleTree::Type::file: {
+        if (node.links != 1)
+            throw std::runtime_error("hard link: " + entry.path);
+        entry.kind = SealEntry::Kind::file;
+        entry.mode = node.mode;
+        entry.size = node.size;
+        const Fd file = BundleTree::openFile(node);
+        entry.sha256 = FileDigest::hex(digest.ofDescriptor(file.get(), entry.path));
+        break;
+    }
+    case BundleTree::Type::symlink:
+        entry.kind = SealEntry::Kind::symlink;
+        entry.target = node.target;
+        break;
+    case BundleTree::Type::other:
+        throw std::runtime_error("special file: " + entry.path);
+    }
+    return entry;
+}
+
+void writeOne(const std::filesystem::path& bundle, std::span<const unsigned char> privateKey)
+{
+    requireFolder(bundle / "Contents", false);
+    requireFolder(bundle / Seal::folder, true);
+    const Fd root = BundleTree::openRoot(bundle);
+    Seal seal;
+    FileDigest digest;
+    BundleTree::walk(root.get(), [&](const BundleTree::Node& node) {
+        if (!isOwnSealFile(node.path))
+            seal.entries.push_back(entryFor(node, digest));
+    });
+    seal.sort();
+    if (const std::string escape = SymlinkCheck::firstEscape(seal); !escape.empty())
+        throw std::runtime_error(escape);
+    const std::string listing = seal.toText();
+    SealFiles::write(bundle, listing, Base64::encode(Ed25519::sign(listing, privateKey)));
+}
+
+std::vector<std::string> nestedBundles(const std::filesystem::path& bundle)
+{
+    std::vector<std::string> paths;
+    const Fd root = BundleTree::openRoot(bundle);
+    BundleTree::walk(root.get(), [&paths](const BundleTree::Node& node) {
+        if (node.type == BundleTree::Type::directory && isNestedBundle(node.path))
+            paths.emplace_back(node.path);
+    });
+    // Deepest first, so every seal covers the finished seals of the bundles inside it.
+    std::stable_sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
+        return std::count(a.begin(), a.end(), '/') > std::count(b.begin(), b.end(), '/');
+    });
+    return paths;
+}
+
+Seal trustedSeal(const SealFiles::Content& content, const std::vector<Ed25519::PublicKey>& keys)
+{
+    if (!Ed25519::verifyText(content.signature, content.listing, keys))
+        throw SealFailure("seal not signed by a trusted key");
+    try {
+        return Seal::fromText(content.listing);
+    } catch (const JsonShapeError& error) {
+        throw SealFailure(std::string("malformed seal: ") + error.what());
+    }
+}
+
+// The nested bundle's own seal must describe exactly the items the enclosing
+// seal lists under it, and the enclosing seal must pin that very seal file.
+void checkNested(int rootFd, const Index& outer, const Seal& outerSeal, const std::string& base,
+                 const std::vector<Ed25519::PublicKey>& keys)
+{
+    const SealFiles::Content content = SealFiles::read(rootFd, base);
+    const std::string prefix = base + "/";
+    const auto pinned = outer.find(prefix + std::string(Seal::listingPath));
+    if (pinned == outer.end() || pinned->second->kind != SealEntry::Kind::file
+        || pinned->second->sha256 != FileDigest::hex(FileDigest::ofBytes(content.listing.data(), content.listing.size())))
+        throw SealFailure("seal differs from the one the enclosing bundle sealed");
+    const Seal nested = trustedSeal(content, keys);
+
+    for (const SealEntry& entry : nested.entries) {
+        const auto found = outer.find(entry.path == "." ? base : prefix + entry.path);
+        if (found == outer.end())
+            throw SealFailure("missing: " + entry.path);
+        if (std::string difference = entry.differenceFrom(*found->second); !difference.empty())
+            throw SealFailure(difference);
+    }
+    const Index own = nested.index();
+    for (const SealEntry& entry : outerSeal.entries) {
+        if (!entry.path.starts_with(prefix))
+            continue;
+        const std::string_view inside = std::string_view(entry.path).substr(prefix.size());
+        if (!isOwnSealFile(inside) && !own.contains(inside))
+            throw SealFailure("not in the seal: " + std::string(inside));
+    }
+    if (const std::string escape = SymlinkCheck::firstEscape(nested); !escape.empty())
+        throw SealFailure(escape);
+}
+
+} // namespace
+
+void BundleSeal::write(const std::filesystem::path& bundle, std::span<const unsigned char> privateKey, Nested nested)
+{
+    if (privateKey.size() != Ed25519::seedSize)
+        throw std::invalid_argument("an Ed25519 private key is 32 bytes, this one is "
+                                    + std::to_string(privateKey.size()));
+    if (nested == Nested::reseal) {
+        for (const std::string& path : nestedBundles(bundle)) {
+            try {
+                writeOne(bundle / path, privateKey);
+            } catch (const std::runtime_error& error) {
+                throw std::runtime_error(path + ": " + error.what());
+            }
+        }
+    }
+    writeOne(bundle, privateKey);
+}
+
+SealResult BundleSeal::verify(const std::filesystem::path& bundle, const std::vector<std::string>& trustedKeys)
+{
+    try {
+        const std::vector<Ed25519::PublicKey> keys = Ed25519::keys(trustedKeys);
+        if (keys.empty())
+            return {false, "no usable trusted key"};
+        const Fd root = BundleTree::openRoot(bundle);
+        const Seal seal = trustedSeal(SealFiles::read(root.get(), "."), keys);
+        if (const std::string escape = SymlinkCheck::firstEscape(seal); !escape.empty())
+            return {false, escape};
+
+        // The nested seals are small and checked against the listing before a
+        // single file is hashed; the walk below then proves the listing.
+        const Index index = seal.index();
+        for (const SealEntry& entry : seal.entries) {
+            if (entry.kind != SealEntry::Kind::directory || !isNestedBundle(entry.path))
+                continue;
+            try {
+                checkNested(root.get(), index, seal, entry.path, keys);
+            } catch (const SealFailure& failure) {
+                return {false, entry.path + ": " + failure.what()};
+            }
+        }
+
+        FileDigest digest;
+        SealCheck(seal, digest).run(root.get());
+        return {true, {}};
+    } catch (const SealFailure& failure) {
+        return {false, failure.what()};
+    } catch (const std::system_error& error) {
+        return {false, std::string("cannot read ") + error.what()};
+    } catch (const std::exception& error) {
+        return {false, error.what()};
+    }
+}

@@ -1,0 +1,187 @@
+#include "fennkit/BundleTree.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+// Deep enough for any real bundle, shallow enough that a hostile tree cannot
+// exhaust the process's file descriptors.
+constexpr int maximumDepth = 64;
+
+[[noreturn]] void throwErrno(int error, std::string_view what)
+{
+    throw std::system_error(error, std::generic_category(), std::string(what));
+}
+
+BundleTree::Type typeOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return BundleTree::Type::directory;
+    if (S_ISREG(mode))
+        return BundleTree::Type::file;
+    if (S_ISLNK(mode))
+        return BundleTree::Type::symlink;
+    return BundleTree::Type::other;
+}
+
+void fill(BundleTree::Node& node, const struct stat& status)
+{
+    node.type = typeOf(status.st_mode);
+    node.mode = status.st_mode & 07777;
+    node.size = status.st_size;
+    node.links = status.st_nlink;
+    node.device = status.st_dev;
+    node.inode = status.st_ino;
+}
+
+class Walker {
+public:
+    explicit Walker(const BundleTree::Visitor& visit) : visit_(visit) {}
+
+    void folder(int fd, int depth)
+    {
+        if (depth > maximumDepth)
+            throwErrno(ELOOP, path_ + " (folders nested too deeply)");
+        for (const std::string& name : namesIn(fd)) {
+            const std::size_t parentLength = path_.size();
+            if (!path_.empty())
+                path_ += '/';
+            path_ += name;
+
+            struct stat status;
+            if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+                throwErrno(errno, path_);
+            BundleTree::Node node;
+            fill(node, status);
+            node.path = path_;
+            node.name = name;
+            node.parentFd = fd;
+            if (node.type == BundleTree::Type::symlink)
+                node.target = readLink(fd, name, status);
+            visit_(node);
+            if (node.type == BundleTree::Type::directory) {
+                const Fd child(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                struct stat opened;
+                if (!child.valid() || ::fstat(child.get(), &opened) != 0)
+                    throwErrno(errno, path_);
+                if (opened.st_dev != status.st_dev || opened.st_ino != status.st_ino)
+                    throwErrno(ESTALE, path_);
+                folder(child.get(), depth + 1);
+            }
+            path_.resize(parentLength);
+        }
+    }
+
+private:
+    std::string path_; // empty at the bundle folder
+
+    std::vector<std::string> namesIn(int fd)
+    {
+        const int copy = ::dup(fd);
+        DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+        if (!dir) {
+            const int error = errno;
+            if (copy >= 0)
+                ::close(copy);
+            throwErrno(error, path_.empty() ? "." : path_);
+        }
+        std::vector<std::string> names;
+        errno = 0;
+        while (const dirent* item = ::readdir(dir)) {
+            const std::string_view name = item->d_name;
+            if (name != "." && name != "..")
+                names.emplace_back(name);
+            errno = 0;
+        }
+        const int error = errno;
+        ::closedir(dir);
+        if (error != 0)
+            throwErrno(error, path_.empty() ? "." : path_);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string_view readLink(int fd, const std::string& name, const struct stat& status)
+    {
+        target_.resize(static_cast<std::size_t>(status.st_size) + 1);
+        const ssize_t length = ::readlinkat(fd, name.c_str(), target_.data(), target_.size());
+        if (length < 0)
+            throwErrno(errno, path_);
+        if (static_cast<std::size_t>(length) >= target_.size())
+            throwErrno(ESTALE, path_); // the link changed under us
+        target_.resize(static_cast<std::size_t>(length));
+        return target_;
+    }
+
+    const BundleTree::Visitor& visit_;
+    std::string target_;
+};
+
+} // namespace
+
+Fd BundleTree::openRoot(const std::filesystem::path& bundle)
+{
+    Fd root(::open(bundle.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!root.valid())
+        throwErrno(errno, bundle.string());
+    return root;
+}
+
+void BundleTree::walk(int rootFd, const Visitor& visit)
+{
+    struct stat status;
+    if (::fstat(rootFd, &status) != 0)
+        throwErrno(errno, ".");
+    Node root;
+    fill(root, status);
+    root.path = ".";
+    root.name = ".";
+    visit(root);
+    Walker walker(visit);
+    walker.folder(rootFd, 0);
+}
+
+Fd BundleTree::openFile(const Node& node)
+{
+    const std::string name(node.name);
+    Fd file(::openat(node.parentFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status;
+    if (!file.valid() || ::fstat(file.get(), &status) != 0)
+        throwErrno(errno, node.path);
+    if (!S_ISREG(status.st_mode) || status.st_dev != node.device || status.st_ino != node.inode)
+        throwErrno(ESTALE, node.path);
+    return file;
+}
+
+Fd BundleTree::openBelow(int folderFd, std::string_view relativePath, bool directory, int& error)
+{
+    error = 0;
+    Fd current;
+    int at = folderFd;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = relativePath.find('/', start);
+        const bool last = slash == std::string_view::npos;
+        const std::string part(relativePath.substr(start, last ? std::string_view::npos : slash - start));
+        const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK
+            | (last && !directory ? 0 : O_DIRECTORY);
+        Fd next(::openat(at, part.c_str(), flags));
+        if (!next.valid()) {
+            error = errno;
+            return Fd();
+        }
+        current = std::move(next);
+        at = current.get();
+        if (last)
+            return current;
+        start = slash + 1;
+    }
+}

@@ -1,0 +1,94 @@
+#include "fennkit/FileDigest.h"
+
+#include "fennkit/Fd.h"
+
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <stdexcept>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void throwErrno(int error, const std::string& name)
+{
+    throw std::system_error(error, std::generic_category(), name);
+}
+
+} // namespace
+
+FileDigest::FileDigest()
+    : md_(EVP_MD_fetch(nullptr, "SHA256", nullptr)),
+      context_(EVP_MD_CTX_new()),
+      buffer_(std::make_unique_for_overwrite<unsigned char[]>(chunkSize))
+{
+    if (!md_ || !context_) {
+        EVP_MD_free(md_);
+        EVP_MD_CTX_free(context_);
+        throw std::runtime_error("OpenSSL has no SHA-256");
+    }
+}
+
+FileDigest::~FileDigest()
+{
+    EVP_MD_CTX_free(context_);
+    EVP_MD_free(md_);
+}
+
+FileDigest::Bytes FileDigest::ofFile(const std::filesystem::path& path)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throwErrno(errno, path.string());
+    const Fd file(fd);
+#ifdef POSIX_FADV_SEQUENTIAL
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    return ofDescriptor(fd, path.string());
+}
+
+FileDigest::Bytes FileDigest::ofDescriptor(int fd, const std::string& nameForErrors)
+{
+    if (EVP_DigestInit_ex2(context_, md_, nullptr) != 1)
+        throw std::runtime_error("SHA-256 could not start");
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer_.get(), chunkSize);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throwErrno(errno, nameForErrors);
+        }
+        if (count == 0)
+            break;
+        EVP_DigestUpdate(context_, buffer_.get(), static_cast<std::size_t>(count));
+    }
+    Bytes digest {};
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context_, digest.data(), &length);
+    return digest;
+}
+
+FileDigest::Bytes FileDigest::ofBytes(const void* data, std::size_t size)
+{
+    Bytes digest {};
+    unsigned int length = 0;
+    if (EVP_Digest(data, size, digest.data(), &length, EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("SHA-256 failed");
+    return digest;
+}
+
+std::string FileDigest::hex(const Bytes& digest)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text(digest.size() * 2, '0');
+    for (std::size_t i = 0; i < digest.size(); ++i) {
+        text[2 * i] = digits[digest[i] >> 4];
+        text[2 * i + 1] = digits[digest[i] & 0x0F];
+    }
+    return text;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+struct evp_md_st;
+struct evp_md_ctx_st;
+
+// Streaming SHA-256 of files through OpenSSL's EVP interface (it uses the CPU's
+// SHA instructions). One instance keeps its 4 MiB buffer and digest context, so
+// hashing thousands of files costs no allocation per file. Not thread-safe:
+// one instance per thread.
+class FileDigest {
+public:
+    static constexpr std::size_t chunkSize = 4 * 1024 * 1024;
+    using Bytes = std::array<unsigned char, 32>;
+
+    FileDigest();
+    ~FileDigest();
+    FileDigest(const FileDigest&) = delete;
+    FileDigest& operator=(const FileDigest&) = delete;
+
+    // Both throw std::system_error with the OS error when opening or reading fails.
+    Bytes ofFile(const std::filesystem::path& path);
+    Bytes ofDescriptor(int fd, const std::string& nameForErrors);
+
+    static Bytes ofBytes(const void* data, std::size_t size);
+    static std::string hex(const Bytes& digest);
+
+private:
+    evp_md_st* md_ = nullptr;
+    evp_md_ctx_st* context_ = nullptr;
+    std::unique_ptr<unsigned char[]> buffer_;
+};
