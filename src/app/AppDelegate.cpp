@@ -39,7 +39,7 @@ int AppDelegate::listRun(int& argc, char** argv)
 {
     // Head-less: no display, no widgets, just the model and standard output.
     QCoreApplication app(argc, argv);
-    const LinuxWorkspace workspace(Places::system());
+    const LinuxWorkspace workspace(BuildSettings::places());
     const Fenn fenn(BuildSettings::catalogue(), workspace);
     print(ListRun::report(fenn));
     return 0;

@@ -2,6 +2,8 @@
 
 #include "Settings.h"
 
+#include <QtGlobal>
+
 namespace BuildSettings {
 
 namespace {
@@ -25,6 +27,17 @@ FamilyBundleIDs familyBundleIDs()
 QList<Varn> catalogue()
 {
     return Varn::all(familyBundleIDs());
+}
+
+Places places()
+{
+    Places places = Places::system();
+    if constexpr (Settings::devOverrides) {
+        const QString applications = qEnvironmentVariable("VARNFENN_SYSTEM_APPLICATIONS");
+        if (!applications.isEmpty())
+            places.applications = applications;
+    }
+    return places;
 }
 
 } // namespace BuildSettings

@@ -1,0 +1,120 @@
+#include "catalogue/Fenn.h"
+
+#include "BundleMaker.h"
+#include "FakeWorkspace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const FamilyBundleIDs ids{{QStringLiteral("com.test.Orvane"), QStringLiteral("com.legacy.Orvane")},
+                          {QStringLiteral("com.test.Kestrum"), QStringLiteral("com.legacy.Kestrum")},
+                          {QStringLiteral("com.test.Lunavo"), QStringLiteral("com.legacy.Lunavo")}};
+
+struct World {
+    QTemporaryDir dir;
+    FakeWorkspace workspace{Places{.home = dir.filePath(QStringLiteral("home")),
+                                   .applications = dir.filePath(QStringLiteral("Applications")),
+                                   .appSupport = dir.filePath(QStringLiteral("support")),
+                                   .temp = dir.filePath(QStringLiteral("tmp"))}};
+
+    QString install(const QString& name, const QString& bundleID, const QVariantMap& info)
+    {
+        const QString bundle = BundleMaker::make(workspace.places().applications, name, info);
+        workspace.locations[bundleID].append(bundle);
+        return bundle;
+    }
+
+    void addNight(const QString& file, const QByteArray& id)
+    {
+        const QString folder = workspace.places().appSupport + QStringLiteral("/Orvane/Projects");
+        QDir().mkpath(folder);
+        QFile out(folder + QLatin1Char('/') + file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(R"({"id":")" + id + R"(","name":"N","modified":1})");
+    }
+};
+
+} // namespace
+
+class TestFenn : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void emptyMachine();
+    void reloadSeesChanges();
+    void everyReloadAnnouncesAllThreeInOrder();
+    void open();
+};
+
+void TestFenn::emptyMachine()
+{
+    World world;
+    const Fenn fenn(Varn::all(ids), world.workspace);
+    QVERIFY(fenn.installed().isEmpty());
+    QVERIFY(fenn.nights().isEmpty());
+    QVERIFY(fenn.episodes().isEmpty());
+}
+
+void TestFenn::reloadSeesChanges()
+{
+    World world;
+    Fenn fenn(Varn::all(ids), world.workspace);
+
+    QVariantMap noBuild = BundleMaker::info(ids.kestrum[0], QStringLiteral("3.0"), QString());
+    noBuild.remove(QStringLiteral("CFBundleVersion"));
+    const QString kestrum = world.install(QStringLiteral("Kestrum"), ids.kestrum[0], noBuild);
+    world.addNight(QStringLiteral("a.meta.json"), "a");
+    fenn.reload();
+
+    QCOMPARE(fenn.installed().keys(), QStringList{QStringLiteral("kestrum")});
+    QCOMPARE(fenn.installed()[QStringLiteral("kestrum")],
+             (InstalledApp{kestrum, QStringLiteral("3.0"), std::nullopt}));
+    QCOMPARE(fenn.nights().size(), 1);
+
+    // Removed since the last reload: gone from the model.
+    world.workspace.locations.clear();
+    QFile::remove(world.workspace.places().appSupport + QStringLiteral("/Orvane/Projects/a.meta.json"));
+    fenn.reload();
+    QVERIFY(fenn.installed().isEmpty());
+    QVERIFY(fenn.nights().isEmpty());
+}
+
+void TestFenn::everyReloadAnnouncesAllThreeInOrder()
+{
+    World world;
+    Fenn fenn(Varn::all(ids), world.workspace);
+    QStringList announced;
+    connect(&fenn, &Fenn::installedChanged, this, [&] { announced.append(QStringLiteral("installed")); });
+    connect(&fenn, &Fenn::nightsChanged, this, [&] { announced.append(QStringLiteral("nights")); });
+    connect(&fenn, &Fenn::episodesChanged, this, [&] { announced.append(QStringLiteral("episodes")); });
+
+    fenn.reload();
+    fenn.reload(); // nothing changed, still announced
+    const QStringList once{QStringLiteral("installed"), QStringLiteral("nights"), QStringLiteral("episodes")};
+    QCOMPARE(announced, once + once);
+}
+
+void TestFenn::open()
+{
+    World world;
+    const QString orvane = world.install(QStringLiteral("Orvane"), ids.orvane[0],
+                                         BundleMaker::info(ids.orvane[0], QStringLiteral("1.0"), QStringLiteral("1")));
+    const Fenn fenn(Varn::all(ids), world.workspace);
+    const QList<Varn> all = Varn::all(ids);
+    const QUrl link(QStringLiteral("orvane://open?project=a"));
+
+    fenn.open(all[0]);
+    fenn.open(all[0], link);
+    fenn.open(all[1], link); // Kestrum isn't installed: nothing opens
+
+    QCOMPARE(world.workspace.opened,
+             (QList<FakeWorkspace::Opened>{{orvane, std::nullopt}, {orvane, link}}));
+}
+
+QTEST_GUILESS_MAIN(TestFenn)
+#include "TestFenn.moc"

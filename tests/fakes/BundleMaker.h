@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+// Writes small app bundles for tests: Contents/Info.plist (XML or binary) and
+// an executable.
+namespace BundleMaker {
+
+enum class Format { Xml, Binary };
+
+// Writes <folder>/<name>.app with the given Info.plist values (texts, numbers,
+// lists, dictionaries). Returns the bundle's path.
+QString make(const QString& folder, const QString& name, const QVariantMap& info, Format format = Format::Xml);
+
+// The usual keys of a family app.
+QVariantMap info(const QString& bundleID, const QString& version, const QString& build);
+
+} // namespace BundleMaker

@@ -1,0 +1,115 @@
+#include "platform/linux/DesktopEntry.h"
+#include "platform/linux/LinuxWorkspace.h"
+
+#include "BundleMaker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString orvaneID = QStringLiteral("com.test.Orvane");
+
+struct World {
+    QTemporaryDir dir;
+    Places places{.home = dir.filePath(QStringLiteral("home")),
+                  .applications = dir.filePath(QStringLiteral("Applications")),
+                  .appSupport = dir.filePath(QStringLiteral("home/.local/share")),
+                  .temp = dir.filePath(QStringLiteral("tmp"))};
+    LinuxWorkspace workspace{places};
+
+    QString bundle(const QString& folder, const QString& bundleID = orvaneID,
+                   BundleMaker::Format format = BundleMaker::Format::Xml)
+    {
+        return BundleMaker::make(folder, QStringLiteral("Orvane"),
+                                 BundleMaker::info(bundleID, QStringLiteral("1.0"), QStringLiteral("1")), format);
+    }
+
+    void registerBundle(const QString& bundleID, const QString& path)
+    {
+        const QString entry = DesktopEntry::path(places.appSupport, bundleID);
+        QDir().mkpath(QFileInfo(entry).path());
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nName=Orvane\nX-VarnFenn-Bundle=" + path.toUtf8() + "\n");
+    }
+};
+
+} // namespace
+
+class TestLinuxWorkspace : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void findsBundlesInApplicationsFolders();
+    void registeredFirst();
+    void ignoresWhatIsNotTheApp();
+    void open();
+};
+
+void TestLinuxWorkspace::findsBundlesInApplicationsFolders()
+{
+    World world;
+    const QString system = world.bundle(world.places.applications);
+    const QString nested = world.bundle(world.places.applications + QStringLiteral("/Studio/Tools"), orvaneID,
+                                        BundleMaker::Format::Binary);
+    const QString personal = world.bundle(world.places.homeApplications());
+
+    QCOMPARE(world.workspace.applications(orvaneID), (QStringList{system, nested, personal}));
+    QVERIFY(world.workspace.applications(QStringLiteral("com.test.Other")).isEmpty());
+}
+
+void TestLinuxWorkspace::registeredFirst()
+{
+    World world;
+    const QString system = world.bundle(world.places.applications);
+    const QString elsewhere = world.bundle(world.dir.filePath(QStringLiteral("build")));
+    world.registerBundle(orvaneID, elsewhere);
+
+    QCOMPARE(world.workspace.applications(orvaneID), (QStringList{elsewhere, system}));
+
+    // A registration whose bundle is gone, or is another app, counts for nothing.
+    world.registerBundle(orvaneID, world.dir.filePath(QStringLiteral("gone/Orvane.app")));
+    QCOMPARE(world.workspace.applications(orvaneID), QStringList{system});
+    const QString other = world.bundle(world.dir.filePath(QStringLiteral("other")), QStringLiteral("com.test.Other"));
+    world.registerBundle(orvaneID, other);
+    QCOMPARE(world.workspace.applications(orvaneID), QStringList{system});
+}
+
+void TestLinuxWorkspace::ignoresWhatIsNotTheApp()
+{
+    World world;
+    const QString outer = world.bundle(world.places.applications, QStringLiteral("com.test.Outer"));
+    world.bundle(outer + QStringLiteral("/Contents/Helpers")); // never inside another bundle
+    QDir().mkpath(world.places.applications + QStringLiteral("/Empty.app"));
+    const QString real = world.bundle(world.dir.filePath(QStringLiteral("real")));
+    QVERIFY(QFile::link(QFileInfo(real).path(), world.places.applications + QStringLiteral("/link")));
+
+    QVERIFY(world.workspace.applications(orvaneID).isEmpty());
+}
+
+void TestLinuxWorkspace::open()
+{
+    World world;
+    const QString bundle = world.bundle(world.places.applications);
+    const QString marker = world.dir.filePath(QStringLiteral("opened"));
+    QFile script(bundle + QStringLiteral("/Contents/MacOS/run"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + marker.toUtf8() + ".tmp' && mv '" + marker.toUtf8() + ".tmp' '"
+                 + marker.toUtf8() + "'\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QVERIFY(world.workspace.open(bundle, QUrl(QStringLiteral("orvane://open?project=a%20b"))));
+    QTRY_VERIFY(QFile::exists(marker));
+    QFile result(marker);
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(result.readAll(), QByteArray("orvane://open?project=a%20b"));
+
+    QVERIFY(!world.workspace.open(world.dir.filePath(QStringLiteral("Missing.app")), std::nullopt));
+}
+
+QTEST_GUILESS_MAIN(TestLinuxWorkspace)
+#include "TestLinuxWorkspace.moc"
