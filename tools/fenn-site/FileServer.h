@@ -12,6 +12,8 @@ class Faults;
 // Serves the files under one root folder: strong ETag, Last-Modified, single
 // byte ranges with If-Range, 416 for a range past the end. Bodies are read
 // with pread in pieces, so a 1 GiB archive never sits in memory.
+// A Range header that httplib cannot parse (another unit, "bytes=5-3") gets
+// httplib's own bare 416 before any handler runs; no client of the site sends one.
 class FileServer {
 public:
     // `root` must be an existing folder; `faults` provides the pauses of stalls.

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <mutex>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 namespace {
@@ -30,6 +31,12 @@ Site::Site(const Options& options)
 {
     server_->new_task_queue = [] { return new httplib::ThreadPool(threadCount); };
     server_->set_payload_max_length(1 << 20);
+    // httplib's default is SO_REUSEPORT, which lets a second site bind the same
+    // port and take half the connections; a busy port must fail loudly instead.
+    server_->set_socket_options([](int sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     admin_.install(*server_);
     server_->Get("/.*", [this](const httplib::Request& req, httplib::Response& res) { answer(req, res); });
     if (options_.log) {
