@@ -40,6 +40,7 @@ void fill(BundleTree::Node& node, const struct stat& status)
     node.links = status.st_nlink;
     node.device = status.st_dev;
     node.inode = status.st_ino;
+    node.modified = status.st_mtim.tv_sec;
 }
 
 class Walker {
@@ -85,7 +86,9 @@ private:
 
     std::vector<std::string> namesIn(int fd)
     {
-        const int copy = ::dup(fd);
+        // A fresh open file description: a dup() would share, and use up, the
+        // reading position of the folder descriptor for any later walk.
+        const int copy = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
         if (!dir) {
             const int error = errno;
@@ -130,8 +133,13 @@ private:
 Fd BundleTree::openRoot(const std::filesystem::path& bundle)
 {
     Fd root(::open(bundle.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!root.valid())
-        throwErrno(errno, bundle.string());
+    if (!root.valid()) {
+        const int error = errno;
+        struct stat status;
+        if (::lstat(bundle.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+            throwErrno(ELOOP, bundle.string() + " (a symlink, not a bundle folder)");
+        throwErrno(error, bundle.string());
+    }
     return root;
 }
 

@@ -25,6 +25,7 @@ public:
         nlink_t links = 0;
         dev_t device = 0;
         ino_t inode = 0;
+        std::int64_t modified = 0; // seconds since the epoch
         std::string_view target; // symlinks only
         int parentFd = -1;       // the folder holding it; -1 for the bundle folder
     };

@@ -51,8 +51,23 @@ Seal Seal::fromText(std::string_view text)
 
 std::string Seal::toText() const
 {
-    const nlohmann::json json {{"format", format}, {"entries", entries}};
-    return json.dump(1) + "\n";
+    // One entry a line, keys in reading order: a listing a person can diff.
+    std::string text = "{\n \"format\": " + std::to_string(format) + ",\n \"entries\": [";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const SealEntry& entry = entries[i];
+        nlohmann::ordered_json line {{"path", entry.path}, {"type", SealEntry::kindName(entry.kind)}};
+        if (entry.kind == SealEntry::Kind::symlink) {
+            line["target"] = entry.target;
+        } else {
+            line["mode"] = SealEntry::modeText(entry.mode);
+        }
+        if (entry.kind == SealEntry::Kind::file) {
+            line["size"] = entry.size;
+            line["sha256"] = entry.sha256;
+        }
+        text += (i == 0 ? "\n  " : ",\n  ") + line.dump();
+    }
+    return text + "\n ]\n}\n";
 }
 
 bool Seal::before(const SealEntry& a, const SealEntry& b)

@@ -80,24 +80,6 @@ std::string SealEntry::differenceFrom(const SealEntry& actual) const
     return {};
 }
 
-void to_json(nlohmann::json& json, const SealEntry& entry)
-{
-    json = nlohmann::json {{"path", entry.path}, {"type", SealEntry::kindName(entry.kind)}};
-    switch (entry.kind) {
-    case SealEntry::Kind::directory:
-        json["mode"] = SealEntry::modeText(entry.mode);
-        break;
-    case SealEntry::Kind::file:
-        json["mode"] = SealEntry::modeText(entry.mode);
-        json["size"] = entry.size;
-        json["sha256"] = entry.sha256;
-        break;
-    case SealEntry::Kind::symlink:
-        json["target"] = entry.target;
-        break;
-    }
-}
-
 void from_json(const nlohmann::json& json, SealEntry& entry)
 {
     StrictJson::requireObject(json, "a seal entry");

@@ -27,6 +27,5 @@ struct SealEntry {
     static std::string modeText(unsigned mode);
 };
 
-void to_json(nlohmann::json& json, const SealEntry& entry);
 // Throws JsonShapeError for a wrong shape, a bad mode, digest or path.
 void from_json(const nlohmann::json& json, SealEntry& entry);

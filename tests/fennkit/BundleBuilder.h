@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// Writes small but realistic app bundles for the tests: Info.plist, an
+// executable, resources, a framework-style "Versions/Current" symlink, and
+// optionally a nested helper app.
+class BundleBuilder {
+public:
+    enum class PlistFormat { xml, binary };
+
+    static std::filesystem::path make(const std::filesystem::path& folder, const std::string& name,
+                                      bool withHelper, PlistFormat format = PlistFormat::xml);
+    static void writeInfoPlist(const std::filesystem::path& bundle, const std::string& identifier,
+                               const std::string& version, const std::string& build, PlistFormat format);
+    static void writeFile(const std::filesystem::path& path, const std::string& bytes, unsigned mode = 0644);
+
+    static constexpr const char* helperPath = "Contents/Helpers/Helper.app";
+};
