@@ -3,30 +3,25 @@
 #include <QDirIterator>
 #include <QFile>
 
-#include <nlohmann/json.hpp>
-
-#include <limits>
-
-using nlohmann::json;
-
-namespace ProjectFile {
+using simdjson::dom::element;
+using simdjson::dom::element_type;
 
 namespace {
 
 // Index files are small even with an embedded thumbnail.
 constexpr qint64 maxFileSize = 64 * 1024 * 1024;
 
-const json* field(const json& object, const char* key)
+std::optional<element> field(const ProjectFile::Object& object, const char* key)
 {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return nullptr;
-    return &*it;
+    element value;
+    if (object.at_key(key).get(value) != simdjson::SUCCESS || value.is_null())
+        return std::nullopt;
+    return value;
 }
 
 } // namespace
 
-QStringList files(const QString& folder, const QString& ending)
+QStringList ProjectFile::files(const QString& folder, const QString& ending)
 {
     QStringList found;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -38,80 +33,86 @@ QStringList files(const QString& folder, const QString& ending)
     return found;
 }
 
-std::optional<json> readObject(const QString& path)
+std::optional<ProjectFile::Object> ProjectFile::read(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxFileSize)
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    json value = json::parse(bytes.cbegin(), bytes.cend(), nullptr, /*allow_exceptions=*/false);
-    if (!value.is_object())
+    const qint64 size = file.size();
+    if (size > maxFileSize)
         return std::nullopt;
-    return value;
+    // The parser reads a little past the end of its input: keep that padding
+    // in our own reused buffer instead of letting it copy every file.
+    if (m_buffer.size() < size + qint64(simdjson::SIMDJSON_PADDING))
+        m_buffer.resize(size + qint64(simdjson::SIMDJSON_PADDING));
+    const qint64 length = file.read(m_buffer.data(), size);
+    if (length != size)
+        return std::nullopt;
+
+    element document;
+    Object object;
+    if (m_parser.parse(m_buffer.constData(), size_t(length), false).get(document) != simdjson::SUCCESS
+        || document.get_object().get(object) != simdjson::SUCCESS)
+        return std::nullopt;
+    return object;
 }
 
-const std::string* utf8(const json& object, const char* key)
+std::optional<std::string_view> ProjectFile::string(const Object& object, const char* key)
 {
-    const json* value = field(object, key);
+    const auto value = field(object, key);
     if (!value)
-        return nullptr;
-    if (!value->is_string())
+        return std::nullopt;
+    std::string_view text;
+    if (value->get_string().get(text) != simdjson::SUCCESS)
         throw Unreadable{};
-    return &value->get_ref<const std::string&>();
+    return text;
 }
 
-std::optional<QString> string(const json& object, const char* key)
+std::optional<double> ProjectFile::number(const Object& object, const char* key)
 {
-    const std::string* value = utf8(object, key);
+    const auto value = field(object, key);
     if (!value)
         return std::nullopt;
-    return QString::fromStdString(*value);
-}
-
-std::optional<double> number(const json& object, const char* key)
-{
-    const json* value = field(object, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->is_number())
+    double number = 0;
+    if (value->get_double().get(number) != simdjson::SUCCESS)
         throw Unreadable{};
-    return value->get<double>();
+    return number;
 }
 
-std::optional<qint64> integer(const json& object, const char* key)
+std::optional<qint64> ProjectFile::integer(const Object& object, const char* key)
 {
-    const json* value = field(object, key);
+    const auto value = field(object, key);
     if (!value)
         return std::nullopt;
-    if (value->is_number_integer() && !value->is_number_unsigned())
-        return value->get<qint64>();
-    if (value->is_number_unsigned() && value->get<quint64>() <= quint64(std::numeric_limits<qint64>::max()))
-        return qint64(value->get<quint64>());
-    throw Unreadable{};
-}
-
-const json* object(const json& parent, const char* key)
-{
-    const json* value = field(parent, key);
-    if (value && !value->is_object())
+    int64_t number = 0;
+    if (value->type() != element_type::INT64 || value->get_int64().get(number) != simdjson::SUCCESS)
         throw Unreadable{};
-    return value;
+    return number;
 }
 
-QString requiredString(const json& object, const char* key)
+std::optional<ProjectFile::Object> ProjectFile::object(const Object& parent, const char* key)
 {
-    auto value = string(object, key);
+    const auto value = field(parent, key);
+    if (!value)
+        return std::nullopt;
+    Object object;
+    if (value->get_object().get(object) != simdjson::SUCCESS)
+        throw Unreadable{};
+    return object;
+}
+
+std::string_view ProjectFile::requiredString(const Object& object, const char* key)
+{
+    const auto value = string(object, key);
     if (!value)
         throw Unreadable{};
     return *value;
 }
 
-double requiredNumber(const json& object, const char* key)
+double ProjectFile::requiredNumber(const Object& object, const char* key)
 {
-    auto value = number(object, key);
+    const auto value = number(object, key);
     if (!value)
         throw Unreadable{};
     return *value;
 }
-
-} // namespace ProjectFile

@@ -4,32 +4,43 @@
 #include <QString>
 #include <QStringList>
 
-#include <nlohmann/json_fwd.hpp>
+#include <simdjson.h>
 
 #include <optional>
+#include <string_view>
 
 // Strict reading of the sibling apps' JSON index files: exact JSON types, a
 // null counts as absent, a wrong type or a missing required key makes the
-// whole file unreadable.
-namespace ProjectFile {
+// whole file unreadable (the readers throw Unreadable, caught per file).
+//
+// simdjson rather than a tree-building parser: night files embed their
+// thumbnail as a long Base64 string, and every activation of the window reads
+// thousands of them.
+class ProjectFile {
+public:
+    struct Unreadable {};
+    using Object = simdjson::dom::object;
 
-// The entries of a folder whose names end with the ending (exact case), in the
-// order the file system lists them. Subfolders are not entered.
-QStringList files(const QString& folder, const QString& ending);
+    // The entries of a folder whose names end with the ending (exact case), in
+    // the order the file system lists them. Subfolders are not entered.
+    static QStringList files(const QString& folder, const QString& ending);
 
-// The file's JSON object, or nothing when it can't be read or isn't one.
-std::optional<nlohmann::json> readObject(const QString& path);
+    // The file's JSON object, or nothing when it can't be read or isn't one.
+    // Valid until the next read.
+    std::optional<Object> read(const QString& path);
 
-// A field's value: nothing when absent or null; throws Unreadable on a wrong type.
-struct Unreadable {};
-std::optional<QString> string(const nlohmann::json& object, const char* key);
-// The same, as the file's own UTF-8 bytes, without a copy.
-const std::string* utf8(const nlohmann::json& object, const char* key);
-std::optional<double> number(const nlohmann::json& object, const char* key);
-std::optional<qint64> integer(const nlohmann::json& object, const char* key);
-const nlohmann::json* object(const nlohmann::json& object, const char* key);
-// A required field: throws Unreadable when absent.
-QString requiredString(const nlohmann::json& object, const char* key);
-double requiredNumber(const nlohmann::json& object, const char* key);
+    // A field's value: nothing when absent or null.
+    static std::optional<std::string_view> string(const Object& object, const char* key);
+    static std::optional<double> number(const Object& object, const char* key);
+    static std::optional<qint64> integer(const Object& object, const char* key);
+    static std::optional<Object> object(const Object& object, const char* key);
+    // A required field: Unreadable when absent.
+    static std::string_view requiredString(const Object& object, const char* key);
+    static double requiredNumber(const Object& object, const char* key);
 
-} // namespace ProjectFile
+    static QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
+
+private:
+    simdjson::dom::parser m_parser;
+    QByteArray m_buffer;
+};

@@ -8,12 +8,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
-
-using nlohmann::json;
 
 namespace Projects {
 
@@ -32,7 +28,7 @@ bool inDetailRange(double value)
     return value >= 0 && value <= 1'000'000'000;
 }
 
-QString nightDetail(const json* stats)
+QString nightDetail(const std::optional<ProjectFile::Object>& stats)
 {
     if (!stats)
         return {};
@@ -56,18 +52,18 @@ QList<ProjectLink> nightLinks(const QString& id)
     return links;
 }
 
-std::optional<Project> night(const QString& path)
+std::optional<Project> night(ProjectFile& reader, const QString& path)
 {
-    const auto file = ProjectFile::readObject(path);
+    const auto file = reader.read(path);
     if (!file)
         return std::nullopt;
     try {
         Project night;
-        night.id = ProjectFile::requiredString(*file, "id");
-        night.name = ProjectFile::requiredString(*file, "name");
+        night.id = ProjectFile::text(ProjectFile::requiredString(*file, "id"));
+        night.name = ProjectFile::text(ProjectFile::requiredString(*file, "name"));
         const double modified = ProjectFile::requiredNumber(*file, "modified");
-        const json* stats = ProjectFile::object(*file, "stats");
-        const std::string* thumb = ProjectFile::utf8(*file, "thumb");
+        const auto stats = ProjectFile::object(*file, "stats");
+        const auto thumb = ProjectFile::string(*file, "thumb");
         if (!isNightID(night.id))
             return std::nullopt;
         night.detail = nightDetail(stats);
@@ -101,17 +97,17 @@ QByteArray episodeThumb(const QString& folder, const QString& id)
     return Thumbnail::fromFile(folder + QLatin1Char('/') + id + QStringLiteral(".jpg"));
 }
 
-std::optional<Project> episode(const QString& path, const QString& episodesFolder)
+std::optional<Project> episode(ProjectFile& reader, const QString& path, const QString& episodesFolder)
 {
-    const auto file = ProjectFile::readObject(path);
+    const auto file = reader.read(path);
     if (!file)
         return std::nullopt;
     try {
         Project episode;
-        episode.id = ProjectFile::requiredString(*file, "id");
-        episode.name = ProjectFile::requiredString(*file, "name");
-        const QString folder = ProjectFile::requiredString(*file, "folder");
-        const QString modified = ProjectFile::requiredString(*file, "modified");
+        episode.id = ProjectFile::text(ProjectFile::requiredString(*file, "id"));
+        episode.name = ProjectFile::text(ProjectFile::requiredString(*file, "name"));
+        const QString folder = ProjectFile::text(ProjectFile::requiredString(*file, "folder"));
+        const QString modified = ProjectFile::text(ProjectFile::requiredString(*file, "modified"));
 
         if (const auto url = episodeURL(folder))
             episode.links = {{QStringLiteral("lunavo"), *url}};
@@ -162,8 +158,9 @@ QList<Project> onePerLink(const QList<Project>& sorted)
 QList<Project> nights(const QString& folder)
 {
     QList<Project> found;
+    ProjectFile reader;
     for (const QString& path : ProjectFile::files(folder, QStringLiteral(".meta.json"))) {
-        if (auto night = Projects::night(path))
+        if (auto night = Projects::night(reader, path))
             found.append(std::move(*night));
     }
     newestFirst(found);
@@ -173,8 +170,9 @@ QList<Project> nights(const QString& folder)
 QList<Project> episodes(const QString& folder)
 {
     QList<Project> found;
+    ProjectFile reader;
     for (const QString& path : ProjectFile::files(folder, QStringLiteral(".lunavo"))) {
-        if (auto episode = Projects::episode(path, folder))
+        if (auto episode = Projects::episode(reader, path, folder))
             found.append(std::move(*episode));
     }
     newestFirst(found);

@@ -1,5 +1,7 @@
 #include "catalogue/Thumbnail.h"
 
+#include "catalogue/StrictBase64.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -35,10 +37,9 @@ QByteArray fromText(QByteArrayView text)
         const QByteArrayView after = text.sliced(comma + 1);
         data = after.isEmpty() ? before : after;
     }
-    // Standard, padded Base64 and nothing else: no white space, no URL alphabet.
-    if (data.isEmpty() || data.size() % 4 != 0)
+    if (data.isEmpty())
         return {};
-    auto decoded = QByteArray::fromBase64Encoding(data.toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = StrictBase64::decode(data);
     if (!decoded || !readable(*decoded))
         return {};
     return std::move(*decoded);
@@ -49,8 +50,12 @@ QByteArray fromFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxThumbnailSize)
         return {};
-    QByteArray bytes = file.readAll();
-    return readable(bytes) ? bytes : QByteArray();
+    // Exactly the file's size: the model keeps these bytes for as long as the
+    // project is listed, so no spare capacity.
+    QByteArray bytes(file.size(), Qt::Uninitialized);
+    if (file.read(bytes.data(), bytes.size()) != bytes.size() || !readable(bytes))
+        return {};
+    return bytes;
 }
 
 } // namespace Thumbnail

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <optional>
+
+// Standard, padded Base64 and nothing else: no white space, no URL alphabet,
+// no missing padding. Table-driven, because thumbnails are decoded at every
+// reload and a general decoder was the slowest step there.
+namespace StrictBase64 {
+
+std::optional<QByteArray> decode(QByteArrayView text);
+
+} // namespace StrictBase64
