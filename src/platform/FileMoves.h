@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/Result.h"
+
+// Moves within the file system, with the OS's own error descriptions.
+namespace FileMoves {
+
+// Renames source to destination; fails when the destination exists.
+Result<void> move(const QString& source, const QString& destination);
+// Swaps two existing paths in one atomic step, where the file system can.
+// Fails (and changes nothing) where it can't; callers then fall back.
+Result<void> exchange(const QString& first, const QString& second);
+// Removes a file or a folder tree; errors ignored.
+void remove(const QString& path);
+// Whether the user may create entries in the folder.
+bool isWritable(const QString& folder);
+
+} // namespace FileMoves
