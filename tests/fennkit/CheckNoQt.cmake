@@ -1,4 +1,5 @@
 # Fails when FennKit's sources include a Qt header or its library references a Qt symbol.
+cmake_minimum_required(VERSION 3.25)
 file(GLOB_RECURSE sources "${SOURCES}/*.h" "${SOURCES}/*.cpp")
 if(NOT sources)
   message(FATAL_ERROR "no FennKit sources found in ${SOURCES}")
