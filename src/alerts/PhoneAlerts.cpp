@@ -1,0 +1,141 @@
+#include "alerts/PhoneAlerts.h"
+
+#include "alerts/SitePost.h"
+#include "alerts/WriteOwnerOnly.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QTextBoundaryFinder>
+
+#include <cmath>
+#include <exception>
+#include <limits>
+
+#include <sodium.h>
+#include <syslog.h>
+
+namespace {
+
+constexpr qsizetype tokenLength = 32;
+constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr uint32_t alphabetSize = sizeof alphabet - 1;
+
+// Characters as a reader counts them (grapheme clusters), not UTF-16 units.
+qsizetype characters(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+QString newToken()
+{
+    // Safe to call more than once; the random source works even if it failed.
+    (void)sodium_init();
+    QString token;
+    token.reserve(tokenLength);
+    for (qsizetype i = 0; i < tokenLength; ++i)
+        token += QLatin1Char(alphabet[randombytes_uniform(alphabetSize)]); // no modulo bias
+    return token;
+}
+
+// A JSON number that is a whole value in int's range; text, booleans and
+// fractions are not counts.
+int asCount(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return 0;
+    const double d = value.toDouble();
+    if (d != std::trunc(d) || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
+        return 0;
+    return static_cast<int>(d);
+}
+
+} // namespace
+
+namespace PhoneAlerts {
+
+void systemLog(const QString& message)
+{
+    ::syslog(LOG_WARNING, "%s", message.toUtf8().constData());
+}
+
+QString file(const QString& appSupport)
+{
+    return appSupport + QStringLiteral("/Varn Fenn/notify.json");
+}
+
+std::optional<QString> token(const QString& appSupport)
+{
+    const QString path = file(appSupport);
+    // Only a regular file: opening a FIFO put there would block the window.
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(f.readAll());
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonValue value = document.object().value(QLatin1String("token"));
+    if (!value.isString() || characters(value.toString()) != tokenLength)
+        return std::nullopt;
+    return value.toString();
+}
+
+QString enable(const QString& appSupport)
+{
+    if (auto stored = token(appSupport))
+        return *stored;
+    const QString fresh = newToken();
+    const QString path = file(appSupport);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    try {
+        const QJsonObject object{{QStringLiteral("token"), fresh}};
+        writeOwnerOnly(QJsonDocument(object).toJson(QJsonDocument::Compact), path);
+    } catch (const std::exception&) {
+        // Alerts still work this session; the next call makes a new token.
+    }
+    return fresh;
+}
+
+QCoro::Task<int> send(QString appSupport, AlertsSite site, QString title, QString body)
+{
+    const auto stored = token(appSupport);
+    if (!stored)
+        co_return 0;
+    const QJsonObject request{{QStringLiteral("token"), *stored},
+                              {QStringLiteral("title"), title},
+                              {QStringLiteral("body"), body}};
+    const auto answer = co_await SitePost::post(site, site.at(QStringLiteral("/api/alerts/send")), request);
+    if (!answer)
+        co_return 0;
+    co_return asCount(answer->value(QLatin1String("sent")));
+}
+
+QCoro::Task<void> disable(QString appSupport, AlertsSite site, Log log)
+{
+    if (const auto stored = token(appSupport)) {
+        const QJsonObject request{{QStringLiteral("token"), *stored}};
+        const auto answer = co_await SitePost::post(site, site.at(QStringLiteral("/api/alerts/revoke")), request);
+        const bool revoked = answer && answer->value(QLatin1String("ok")) == QJsonValue(true);
+        if (!revoked && log)
+            log(QStringLiteral("Varn Fenn: phone alerts token not revoked on ") + site.host
+                + QStringLiteral(" (no connection?); turned off on this Mac only"));
+    }
+    // Off on this machine whatever the site heard.
+    QFile::remove(file(appSupport));
+}
+
+QUrl pairingAddress(const AlertsSite& site, const QString& token)
+{
+    return site.at(QStringLiteral("/alerts?d=") + token);
+}
+
+} // namespace PhoneAlerts

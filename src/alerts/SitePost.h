@@ -1,0 +1,26 @@
+#pragma once
+
+#include "alerts/AlertsSite.h"
+
+#include <QJsonObject>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <optional>
+
+// One JSON POST to the maker's site. Redirects are followed only to an https
+// address on the site's host; TLS trusts the system's roots plus the site's
+// extra CA. Never throws to its caller: a failed transfer, a refused redirect
+// or an answer that is not a JSON object all give nothing.
+class SitePost {
+public:
+    static constexpr std::chrono::seconds timeout{20};
+
+    // Arguments by value: the caller's temporaries are gone when this resumes.
+    static QCoro::Task<std::optional<QJsonObject>> post(AlertsSite site, QUrl url, QJsonObject body);
+
+    // Whether a redirect to `target` may be followed.
+    static bool staysOnSite(const QUrl& target, const QString& host);
+};
