@@ -1,0 +1,207 @@
+#include "platform/linux/LibarchiveZip.h"
+
+#include "platform/FileMoves.h"
+#include "platform/linux/OsError.h"
+#include "platform/linux/SymlinkGuard.h"
+
+#include <QFile>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+// Large reads keep the zip reader's per-call overhead out of the picture.
+constexpr size_t readBlock = 4 * 1024 * 1024;
+
+// The tool's name stays in the messages: the updater reports "ditto".
+PlatformError failure(const std::string& reason)
+{
+    return {QStringLiteral("ditto: ") + QString::fromStdString(reason)};
+}
+
+struct ReaderFree {
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+struct WriterFree {
+    void operator()(archive* a) const { archive_write_free(a); }
+};
+
+// The entry's name as stored, independent of the process's locale.
+std::string nameOf(archive_entry* entry)
+{
+    if (const char* utf8 = archive_entry_pathname_utf8(entry))
+        return utf8;
+    const char* raw = archive_entry_pathname(entry);
+    return raw ? raw : "";
+}
+
+std::string targetOf(archive_entry* entry)
+{
+    if (const char* utf8 = archive_entry_symlink_utf8(entry))
+        return utf8;
+    const char* raw = archive_entry_symlink(entry);
+    return raw ? raw : "";
+}
+
+std::string libarchiveError(archive* a, const char* fallback)
+{
+    const char* text = archive_error_string(a);
+    return text ? text : fallback;
+}
+
+class Expansion {
+public:
+    explicit Expansion(std::string root) : m_root(std::move(root)) {}
+
+    // Empty when the archive expanded fully and safely; otherwise the reason.
+    std::string run(const std::string& archivePath)
+    {
+        std::unique_ptr<archive, ReaderFree> reader(archive_read_new());
+        std::unique_ptr<archive, WriterFree> writer(archive_write_disk_new());
+        if (!reader || !writer)
+            return "out of memory";
+        archive_read_support_format_zip(reader.get());
+        // Modes and times as the maker packed them; never owners (that needs
+        // root and would hand files to whoever the archive names). Our own
+        // checks come first; libarchive's guards stay on behind them.
+        archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME
+                                                         | ARCHIVE_EXTRACT_SECURE_SYMLINKS
+                                                         | ARCHIVE_EXTRACT_SECURE_NODOTDOT
+                                                         | ARCHIVE_EXTRACT_NO_OVERWRITE);
+        if (archive_read_open_filename(reader.get(), archivePath.c_str(), readBlock) != ARCHIVE_OK)
+            return libarchiveError(reader.get(), "the archive can't be opened");
+
+        archive_entry* entry = nullptr;
+        for (;;) {
+            const int status = archive_read_next_header(reader.get(), &entry);
+            if (status == ARCHIVE_EOF)
+                break;
+            if (status != ARCHIVE_OK)
+                return libarchiveError(reader.get(), "the archive is damaged");
+            bool skip = false;
+            if (std::string refused = place(entry, skip); !refused.empty())
+                return refused;
+            if (skip)
+                continue;
+            if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
+                return libarchiveError(writer.get(), "an entry can't be written");
+            if (archive_entry_filetype(entry) == AE_IFREG) {
+                if (std::string error = copyData(reader.get(), writer.get()); !error.empty())
+                    return error;
+            }
+            if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
+                return libarchiveError(writer.get(), "an entry can't be finished");
+        }
+        // Folder modes and times are applied here, after their contents.
+        if (archive_write_close(writer.get()) != ARCHIVE_OK)
+            return libarchiveError(writer.get(), "the expansion can't be finished");
+
+        // Each symlink alone may stay inside while a chain of them leaves:
+        // follow every one through what is now on disk.
+        for (const std::string& link : m_symlinks) {
+            if (!SymlinkGuard::staysInside(m_root, link))
+                return "refused the symlink " + link + ": it leads outside the destination";
+        }
+        return {};
+    }
+
+private:
+    // Checks the entry and points it below the destination. Empty when it may
+    // be written (or skipped, for the destination itself); otherwise the
+    // reason for refusing the archive.
+    std::string place(archive_entry* entry, bool& skip)
+    {
+        const std::string name = nameOf(entry);
+        if (name.empty())
+            return "refused an entry without a name";
+        if (name.front() == '/')
+            return "refused the absolute name " + name;
+        const auto parts = SymlinkGuard::components(name);
+        for (const std::string& part : parts) {
+            if (part == "..")
+                return "refused the name " + name + ": it climbs out of the destination";
+        }
+        if (archive_entry_hardlink(entry) || archive_entry_hardlink_utf8(entry))
+            return "refused the hard link " + name;
+
+        const auto type = archive_entry_filetype(entry);
+        if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
+            return "refused the special file " + name;
+        if (type == AE_IFLNK) {
+            const std::string target = targetOf(entry);
+            if (target.empty() || target.front() == '/')
+                return "refused the symlink " + name + ": its target " + target + " is absolute or empty";
+            if (!SymlinkGuard::lexicallyInside(name, target))
+                return "refused the symlink " + name + ": its target " + target + " leaves the destination";
+        }
+        if (parts.empty()) {
+            skip = true;
+            return {};
+        }
+
+        std::string relative;
+        for (const std::string& part : parts)
+            relative += (relative.empty() ? "" : "/") + part;
+        if (type == AE_IFLNK)
+            m_symlinks.push_back(relative);
+        // Absolute from the resolved destination: libarchive writes relative to
+        // the working folder, which is process-wide and not ours to change.
+        archive_entry_set_pathname(entry, (m_root + "/" + relative).c_str());
+        if (type == AE_IFLNK)
+            archive_entry_set_symlink(entry, targetOf(entry).c_str()); // the stored bytes, whatever the locale
+        // No set-user or set-group ID from a download.
+        archive_entry_set_perm(entry, archive_entry_perm(entry) & ~mode_t(S_ISUID | S_ISGID));
+        return {};
+    }
+
+    static std::string copyData(archive* reader, archive* writer)
+    {
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        for (;;) {
+            const int status = archive_read_data_block(reader, &block, &size, &offset);
+            if (status == ARCHIVE_EOF)
+                return {};
+            if (status != ARCHIVE_OK)
+                return libarchiveError(reader, "an entry's data is damaged");
+            if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK)
+                return libarchiveError(writer, "an entry's data can't be written");
+        }
+    }
+
+    std::string m_root;
+    std::vector<std::string> m_symlinks;
+};
+
+} // namespace
+
+Result<void> LibarchiveZip::expand(const QString& archive, const QString& destination) const
+{
+    const QByteArray folder = QFile::encodeName(destination);
+    struct stat existing {};
+    const bool created = lstat(folder.constData(), &existing) != 0;
+    if (created && mkdir(folder.constData(), 0755) != 0)
+        return failure("the destination can't be created: " + OsError::text(errno).toStdString());
+    char resolved[PATH_MAX];
+    if (!realpath(folder.constData(), resolved))
+        return failure("the destination can't be resolved: " + OsError::text(errno).toStdString());
+
+    Expansion expansion(resolved);
+    const std::string refused = expansion.run(QFile::encodeName(archive).toStdString());
+    if (refused.empty())
+        return {};
+    // A refused archive leaves nothing half-expanded behind.
+    if (created)
+        FileMoves::remove(destination);
+    return failure(refused);
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/ZipExpander.h"
+
+// Zip expansion in-process with libarchive, on the caller's thread. Refuses
+// absolute names, ".." components, links and special files, and any symlink
+// whose target (followed through the archive's own symlinks) leaves the
+// destination. Holds no state: one instance may serve several threads.
+class LibarchiveZip final : public ZipExpander {
+public:
+    Result<void> expand(const QString& archive, const QString& destination) const override;
+};

@@ -1,0 +1,137 @@
+#include "platform/linux/ProcRunningApps.h"
+
+#include "platform/BundleInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// The bundle whose "Contents/MacOS/" folder directly holds the file, or empty.
+QString bundleHolding(const QString& file)
+{
+    if (!file.startsWith(QLatin1Char('/')))
+        return {};
+    const QString macOS = QFileInfo(file).path();
+    const QString contents = QFileInfo(macOS).path();
+    const QString bundle = QFileInfo(contents).path();
+    if (QFileInfo(macOS).fileName() != QStringLiteral("MacOS")
+        || QFileInfo(contents).fileName() != QStringLiteral("Contents")
+        || !bundle.endsWith(QStringLiteral(".app")) || QFileInfo(bundle).fileName().size() <= 4)
+        return {};
+    return bundle;
+}
+
+QString readLink(const QString& path)
+{
+    char buffer[4096];
+    const ssize_t length = readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer);
+    if (length <= 0 || size_t(length) >= sizeof buffer)
+        return {};
+    return QFile::decodeName(QByteArray(buffer, int(length)));
+}
+
+// A script run through its "#!" line shows the interpreter as the executable;
+// the kernel passes the script's path right after the interpreter and its one
+// optional argument. Only a script whose own first line names that interpreter
+// counts, so a process that merely takes a bundle's file as argument does not.
+QString scriptOf(const QString& procDir)
+{
+    QFile cmdline(procDir + QStringLiteral("/cmdline"));
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> arguments = cmdline.read(64 * 1024).split('\0');
+    if (arguments.size() < 2)
+        return {};
+    for (int index = 1; index <= 2 && index < arguments.size(); ++index) {
+        const QString script = QFile::decodeName(arguments[index]);
+        if (bundleHolding(script).isEmpty())
+            continue;
+        QFile file(script);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray line = file.readLine(512).trimmed();
+        if (!line.startsWith("#!"))
+            return {};
+        const QList<QByteArray> shebang = line.mid(2).trimmed().split(' ');
+        const bool matches = shebang.first() == arguments[0]
+            && (index == 1 || (shebang.size() > 1 && shebang.last() == arguments[1]));
+        return matches ? script : QString();
+    }
+    return {};
+}
+
+} // namespace
+
+RunningApps::App ProcRunningApps::appOf(qint64 pid) const
+{
+    const QString procDir = m_proc + QLatin1Char('/') + QString::number(pid);
+    // Only this user's processes: others' are not ours to ask, nor can we.
+    struct stat owner {};
+    if (stat(QFile::encodeName(procDir).constData(), &owner) != 0 || owner.st_uid != geteuid())
+        return {};
+
+    QString executable = readLink(procDir + QStringLiteral("/exe"));
+    // An executable replaced or removed while running reads "<path> (deleted)";
+    // the bundle at that path (a newer copy, say) still names the app.
+    const QString deleted = QStringLiteral(" (deleted)");
+    if (executable.endsWith(deleted))
+        executable.chop(deleted.size());
+    QString bundle = bundleHolding(executable);
+    if (bundle.isEmpty() && !executable.isEmpty())
+        bundle = bundleHolding(scriptOf(procDir));
+    if (bundle.isEmpty())
+        return {};
+    const auto info = BundleInfo::read(bundle);
+    const auto identifier = info ? info->identifier() : std::nullopt;
+    if (!identifier || identifier->isEmpty())
+        return {};
+    return {.pid = pid, .bundleID = *identifier, .bundlePath = bundle};
+}
+
+QList<RunningApps::App> ProcRunningApps::running(const QSet<QString>& bundleIDs) const
+{
+    QList<App> found;
+    if (bundleIDs.isEmpty())
+        return found;
+    const QStringList entries = QDir(m_proc).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool isNumber = false;
+        const qint64 pid = entry.toLongLong(&isNumber);
+        if (!isNumber || pid <= 0)
+            continue;
+        // A process that ends or can't be read during the scan is skipped.
+        App app = appOf(pid);
+        if (!app.bundleID.isEmpty() && bundleIDs.contains(app.bundleID))
+            found.append(std::move(app));
+    }
+    return found;
+}
+
+bool ProcRunningApps::requestQuit(const App& app) const
+{
+    if (app.pid <= 0 || app.bundleID.isEmpty())
+        return false;
+    // Pin the process first, then confirm it still runs the app: a pid can be
+    // reused between the listing and now, and a stranger must never get the signal.
+    const int pidfd = int(syscall(SYS_pidfd_open, pid_t(app.pid), 0));
+    if (pidfd < 0 && errno != ENOSYS)
+        return false;
+    bool sent = false;
+    if (appOf(app.pid).bundleID == app.bundleID) {
+        if (pidfd >= 0)
+            sent = syscall(SYS_pidfd_send_signal, pidfd, SIGTERM, nullptr, 0) == 0;
+        else
+            sent = kill(pid_t(app.pid), SIGTERM) == 0;
+    }
+    if (pidfd >= 0)
+        close(pidfd);
+    return sent;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/RunningApps.h"
+
+// Running apps on Linux: the processes of this user whose executable lies in
+// "X.app/Contents/MacOS/" (directly, or as the script an interpreter runs),
+// named by that bundle's Info.plist. The polite quit is SIGTERM.
+class ProcRunningApps final : public RunningApps {
+public:
+    explicit ProcRunningApps(QString procRoot = QStringLiteral("/proc")) : m_proc(std::move(procRoot)) {}
+
+    QList<App> running(const QSet<QString>& bundleIDs) const override;
+    bool requestQuit(const App& app) const override;
+
+private:
+    // The app a process runs, or nothing (bundleID empty) when it runs none.
+    App appOf(qint64 pid) const;
+
+    QString m_proc;
+};
