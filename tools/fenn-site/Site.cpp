@@ -27,6 +27,7 @@ Site::Site(const Options& options)
     : options_(options)
     , files_(options.root, faults_)
     , admin_(faults_, stats_)
+    , alerts_(faults_, stats_)
     , server_(std::make_unique<httplib::SSLServer>(options.cert.c_str(), options.key.c_str()))
 {
     server_->new_task_queue = [] { return new httplib::ThreadPool(threadCount); };
@@ -38,6 +39,8 @@ Site::Site(const Options& options)
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     admin_.install(*server_);
+    // Before the catch-all below, which would take GET /alerts for a file.
+    alerts_.install(*server_);
     server_->Get("/.*", [this](const httplib::Request& req, httplib::Response& res) { answer(req, res); });
     if (options_.log) {
         server_->set_logger([](const httplib::Request& req, const httplib::Response& res) {

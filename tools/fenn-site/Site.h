@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AdminApi.h"
+#include "AlertsApi.h"
 #include "FileServer.h"
 #include "Faults.h"
 #include "Options.h"
@@ -35,5 +36,6 @@ private:
     Stats stats_;
     FileServer files_;
     AdminApi admin_;
+    AlertsApi alerts_;
     std::unique_ptr<httplib::SSLServer> server_;
 };
