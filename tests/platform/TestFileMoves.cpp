@@ -1,0 +1,150 @@
+#include "platform/FileMoves.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray read(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QString osText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+class TestFileMoves : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void move_data();
+    void move();
+    void exchange();
+    void exchangeFailsAndChangesNothing();
+    void removeStaysInside();
+    void isWritable();
+};
+
+void TestFileMoves::move_data()
+{
+    QTest::addColumn<QString>("existing");   // what is at the destination first: "", "file" or "folder"
+    QTest::addColumn<int>("error");          // 0: the move succeeds
+    QTest::newRow("free destination") << QString() << 0;
+    QTest::newRow("file in the way") << QStringLiteral("file") << EEXIST;
+    QTest::newRow("folder in the way") << QStringLiteral("folder") << EEXIST;
+}
+
+void TestFileMoves::move()
+{
+    QFETCH(QString, existing);
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("Orvane.app"));
+    const QString destination = dir.filePath(QStringLiteral("Applications/Orvane.app"));
+    write(source + QStringLiteral("/Contents/Info.plist"), "new");
+    if (existing == QStringLiteral("file"))
+        write(destination, "old");
+    else if (existing == QStringLiteral("folder"))
+        write(destination + QStringLiteral("/Contents/Info.plist"), "old");
+    QDir().mkpath(dir.filePath(QStringLiteral("Applications")));
+
+    const Result<void> moved = FileMoves::move(source, destination);
+    if (error == 0) {
+        QVERIFY(moved.ok());
+        QCOMPARE(read(destination + QStringLiteral("/Contents/Info.plist")), QByteArray("new"));
+        QVERIFY(!QFileInfo::exists(source));
+    } else {
+        QVERIFY(!moved.ok());
+        QVERIFY2(moved.error().description.contains(osText(error)), qPrintable(moved.error().description));
+        QVERIFY(moved.error().description.contains(QStringLiteral("Orvane.app")));
+        // Nothing changed on either side.
+        QCOMPARE(read(source + QStringLiteral("/Contents/Info.plist")), QByteArray("new"));
+        QVERIFY(QFileInfo::exists(destination));
+    }
+}
+
+void TestFileMoves::exchange()
+{
+    QTemporaryDir dir;
+    const QString staged = dir.filePath(QStringLiteral(".Orvane.app.new"));
+    const QString target = dir.filePath(QStringLiteral("Orvane.app"));
+    write(staged + QStringLiteral("/version"), "2");
+    write(target + QStringLiteral("/version"), "1");
+
+    const Result<void> swapped = FileMoves::exchange(staged, target);
+    if (!swapped.ok() && swapped.error().description.contains(osText(EINVAL)))
+        QSKIP("this file system can't exchange; callers fall back to moves");
+    QVERIFY2(swapped.ok(), qPrintable(swapped.error().description));
+    QCOMPARE(read(target + QStringLiteral("/version")), QByteArray("2"));
+    QCOMPARE(read(staged + QStringLiteral("/version")), QByteArray("1"));
+}
+
+void TestFileMoves::exchangeFailsAndChangesNothing()
+{
+    QTemporaryDir dir;
+    const QString staged = dir.filePath(QStringLiteral(".Orvane.app.new"));
+    write(staged + QStringLiteral("/version"), "2");
+    const QString missing = dir.filePath(QStringLiteral("Orvane.app"));
+
+    const Result<void> swapped = FileMoves::exchange(staged, missing);
+    QVERIFY(!swapped.ok());
+    QVERIFY2(swapped.error().description.contains(osText(ENOENT)), qPrintable(swapped.error().description));
+    QCOMPARE(read(staged + QStringLiteral("/version")), QByteArray("2"));
+    QVERIFY(!QFileInfo::exists(missing));
+}
+
+void TestFileMoves::removeStaysInside()
+{
+    QTemporaryDir dir;
+    const QString keep = dir.filePath(QStringLiteral("keep"));
+    write(keep + QStringLiteral("/precious"), "mine");
+    const QString tree = dir.filePath(QStringLiteral("work"));
+    write(tree + QStringLiteral("/x/Orvane.app/Contents/MacOS/run"), "#!/bin/sh\n");
+    QVERIFY(QFile::link(keep, tree + QStringLiteral("/x/to-folder")));
+    QVERIFY(QFile::link(keep + QStringLiteral("/precious"), tree + QStringLiteral("/x/to-file")));
+    // A read-only folder, as an archive may carry, goes too.
+    QVERIFY(QFile::setPermissions(tree + QStringLiteral("/x/Orvane.app/Contents"),
+                                  QFile::ReadOwner | QFile::ExeOwner));
+
+    FileMoves::remove(tree);
+    QVERIFY(!QFileInfo::exists(tree));
+    QCOMPARE(read(keep + QStringLiteral("/precious")), QByteArray("mine"));
+
+    // A symlink given itself is removed, not what it names; a missing path is no error.
+    QVERIFY(QFile::link(keep, dir.filePath(QStringLiteral("link"))));
+    FileMoves::remove(dir.filePath(QStringLiteral("link")));
+    QVERIFY(!QFileInfo(dir.filePath(QStringLiteral("link"))).isSymLink());
+    QCOMPARE(read(keep + QStringLiteral("/precious")), QByteArray("mine"));
+    FileMoves::remove(dir.filePath(QStringLiteral("never-there")));
+}
+
+void TestFileMoves::isWritable()
+{
+    QTemporaryDir dir;
+    QVERIFY(FileMoves::isWritable(dir.path()));
+    QVERIFY(!FileMoves::isWritable(dir.filePath(QStringLiteral("missing"))));
+    const QString file = dir.filePath(QStringLiteral("file"));
+    write(file, "x");
+    QVERIFY(!FileMoves::isWritable(file + QStringLiteral("/sub")));
+}
+
+QTEST_GUILESS_MAIN(TestFileMoves)
+#include "TestFileMoves.moc"

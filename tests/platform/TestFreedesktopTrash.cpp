@@ -1,0 +1,160 @@
+#include "platform/linux/FreedesktopTrash.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Sets or clears the immutable flag: even root can't move an entry out of an
+// immutable folder. False where the file system has no such flag.
+bool setImmutable(const QString& folder, bool on)
+{
+    const int fd = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return done;
+}
+
+// Each test gets its own data folder and working folder, so the Trash is a
+// temporary one and a trash into the working folder would show.
+struct World {
+    QTemporaryDir dir;
+    QString data = dir.filePath(QStringLiteral("data"));
+    QString previousFolder = QDir::currentPath();
+    QByteArray previousData = qgetenv("XDG_DATA_HOME");
+
+    World()
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+        QDir().mkpath(dir.filePath(QStringLiteral("cwd")));
+        QDir::setCurrent(dir.filePath(QStringLiteral("cwd")));
+    }
+    ~World()
+    {
+        QDir::setCurrent(previousFolder);
+        qputenv("XDG_DATA_HOME", previousData);
+    }
+    QString trashed(const QString& name) const { return data + QStringLiteral("/Trash/files/") + name; }
+    QString info(const QString& name) const { return data + QStringLiteral("/Trash/info/") + name + QStringLiteral(".trashinfo"); }
+};
+
+} // namespace
+
+class TestFreedesktopTrash : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void movesIntoTheTrash_data();
+    void movesIntoTheTrash();
+    void failureLeavesTheItem_data();
+    void failureLeavesTheItem();
+};
+
+void TestFreedesktopTrash::movesIntoTheTrash_data()
+{
+    QTest::addColumn<bool>("dataFolderExists");
+    QTest::addColumn<bool>("isBundle");
+    QTest::newRow("bundle, Trash already there") << true << true;
+    QTest::newRow("bundle, no data folder yet") << false << true;
+    QTest::newRow("file, no data folder yet") << false << false;
+}
+
+void TestFreedesktopTrash::movesIntoTheTrash()
+{
+    QFETCH(bool, dataFolderExists);
+    QFETCH(bool, isBundle);
+    World world;
+    if (dataFolderExists)
+        QVERIFY(QDir().mkpath(world.data + QStringLiteral("/Trash/files")));
+    const QString name = isBundle ? QStringLiteral("Orvane.app") : QStringLiteral("notes.txt");
+    const QString item = world.dir.filePath(QStringLiteral("Applications/") + name);
+    write(isBundle ? item + QStringLiteral("/Contents/Info.plist") : item, "old");
+
+    const Result<void> result = FreedesktopTrash().moveToTrash(item);
+    QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().description));
+    QVERIFY(!QFileInfo::exists(item));
+    QVERIFY(QFileInfo::exists(world.trashed(name)));
+    QFile info(world.info(name));
+    QVERIFY(info.open(QIODevice::ReadOnly));
+    const QByteArray text = info.readAll();
+    QVERIFY(text.startsWith("[Trash Info]\n"));
+    QVERIFY(text.contains("Path=" + QUrl::toPercentEncoding(item, "/")));
+    QVERIFY(QDir(world.dir.filePath(QStringLiteral("cwd"))).isEmpty());
+
+    // A second item of the same name keeps the first.
+    write(isBundle ? item + QStringLiteral("/Contents/Info.plist") : item, "older");
+    QVERIFY(FreedesktopTrash().moveToTrash(item).ok());
+    QCOMPARE(QDir(world.data + QStringLiteral("/Trash/files")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2);
+}
+
+void TestFreedesktopTrash::failureLeavesTheItem_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("item missing") << QStringLiteral("missing");
+    // The data folder, Trash included, inside the item: it can't move into itself.
+    QTest::newRow("Trash inside the item") << QStringLiteral("contains trash");
+    QTest::newRow("folder that can't change") << QStringLiteral("locked");
+}
+
+void TestFreedesktopTrash::failureLeavesTheItem()
+{
+    QFETCH(QString, situation);
+    World world;
+    QString item = world.dir.filePath(QStringLiteral("Applications/Orvane.app"));
+    if (situation == QStringLiteral("contains trash")) {
+        item = world.dir.path();
+        write(world.data + QStringLiteral("/keep"), "x");
+    } else if (situation != QStringLiteral("missing")) {
+        write(item + QStringLiteral("/Contents/Info.plist"), "old");
+    }
+    const QString folder = QFileInfo(item).path();
+    bool locked = false;
+    if (situation == QStringLiteral("locked")) {
+        if (geteuid() != 0)
+            locked = QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        else if (!setImmutable(folder, true))
+            QSKIP("no way to lock a folder against root on this file system");
+        else
+            locked = true;
+    }
+
+    const Result<void> result = FreedesktopTrash().moveToTrash(item);
+    if (locked) {
+        if (geteuid() != 0)
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        else
+            setImmutable(folder, false);
+    }
+    QVERIFY(!result.ok());
+    QVERIFY2(result.error().description.contains(QFileInfo(item).fileName()), qPrintable(result.error().description));
+    if (situation == QStringLiteral("missing"))
+        return;
+    QVERIFY(QFileInfo::exists(item + (situation == QStringLiteral("locked") ? QStringLiteral("/Contents/Info.plist")
+                                                                           : QStringLiteral("/data/keep"))));
+    QVERIFY(QDir(world.data + QStringLiteral("/Trash/files")).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestFreedesktopTrash)
+#include "TestFreedesktopTrash.moc"
