@@ -59,7 +59,11 @@ std::string firstWord(const std::string& command)
 
 std::string quoted(const std::filesystem::path& path)
 {
-    return "'" + path.string() + "'";
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "'" + std::string&&.
+    std::string text(1, '\'');
+    text += path.string();
+    text += '\'';
+    return text;
 }
 
 void line(const char* what, double seconds, double bytes)

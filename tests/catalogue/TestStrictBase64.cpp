@@ -37,7 +37,7 @@ void TestStrictBase64::refuses_data()
     QTest::newRow("padding before data") << QByteArray("aG=k");
     QTest::newRow("three padding") << QByteArray("a===");
     QTest::newRow("only padding") << QByteArray("====");
-    QTest::newRow("non-ascii") << QByteArray("aGk\xc3\xa4AA=");
+    QTest::newRow("non-ascii") << QByteArray("aGk\xc3\xa4" "AA=");
 }
 
 void TestStrictBase64::refuses()
