@@ -1,0 +1,52 @@
+#pragma once
+
+#include "fennkit/Release.h"
+#include "updates/Outcome.h"
+#include "updates/Timing.h"
+#include "updates/Watch.h"
+#include "updates/WebClient.h"
+
+#include <QFile>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+
+class QNetworkReply;
+
+// The download of one release's archive to a file, on the maker's site only:
+// up to four attempts, each resuming from the bytes already held where the
+// site allows it. The body goes to the file as it arrives, never into memory.
+class Download {
+public:
+    Download(WebClient web, QString host, Timing timing, std::function<void(double)> progress);
+
+    // The file, holding the whole archive; or why not.
+    QCoro::Task<Outcome<QString>> to(Release release, QString destination);
+
+private:
+    static constexpr int attempts = 4;
+
+    // What one attempt came to.
+    enum class Ending { Complete, Broken, Stopped };
+
+    Outcome<QUrl> address(const Release& release) const;
+    QNetworkRequest request(const QUrl& url) const;
+    QCoro::Task<Ending> attempt(const QNetworkRequest& request);
+    void accept(QNetworkReply* reply);
+    void write(QNetworkReply* reply);
+    Outcome<void> restart();
+
+    WebClient m_web;
+    QString m_host;
+    Timing m_timing;
+    Watch m_watch;
+
+    qint64 m_limit = 0;    // the release's size: a byte beyond it is no archive of the list
+    QFile m_file;
+    QByteArray m_validator; // the first answer's ETag, else Last-Modified: resumes only the same file
+    // Of the attempt under way.
+    bool m_accepted = false; // the answer's body belongs in the file
+    std::optional<Stop> m_stop;
+};

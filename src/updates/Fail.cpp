@@ -1,0 +1,62 @@
+#include "updates/Fail.h"
+
+QString Fail::unreachable(const QString& host)
+{
+    return QStringLiteral("Couldn't reach %1 to look for updates.").arg(host);
+}
+
+Fail Fail::notHandedOver(const QString& host)
+{
+    return {QStringLiteral("%1 didn't hand over the update list.").arg(host)};
+}
+
+Fail Fail::badlySigned(const QString& host)
+{
+    return {QStringLiteral("The update list from %1 isn't signed right, so nothing from it is installed.").arg(host)};
+}
+
+Fail Fail::older(const QString& host)
+{
+    return {QStringLiteral("The update list from %1 is older than one this Mac already had, so it is ignored.")
+                .arg(host)};
+}
+
+Fail Fail::wrongApp(const QString& name)
+{
+    return {QStringLiteral("The update list names the wrong app for %1. Nothing was changed.").arg(name)};
+}
+
+Fail Fail::badAddress()
+{
+    return {QStringLiteral("The update list names a bad address.")};
+}
+
+Fail Fail::downloadFailed(int status)
+{
+    return {QStringLiteral("The download failed (%1).").arg(status)};
+}
+
+Fail Fail::mismatch()
+{
+    return {QStringLiteral("The download doesn't match the update list. Nothing was changed.")};
+}
+
+Fail Fail::notTheBuild()
+{
+    return {QStringLiteral("The download isn't the build the update list names. Nothing was changed.")};
+}
+
+Fail Fail::tool(const QString& toolName)
+{
+    return {QStringLiteral("The download didn't pass %1. Nothing was changed.").arg(toolName)};
+}
+
+Fail Fail::stayedOpen(const QString& name)
+{
+    return {QStringLiteral("%1 stayed open, so it wasn't updated. Quit it and press Update again.").arg(name)};
+}
+
+QString Fail::couldNotUpdate(const QString& name, const QString& description)
+{
+    return QStringLiteral("Couldn't update %1: %2").arg(name, description);
+}

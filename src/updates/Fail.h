@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// The updater's own error: one sentence for the user. The named constructors
+// are every sentence the updater says on its own.
+struct Fail {
+    QString text;
+
+    bool operator==(const Fail&) const = default;
+
+    // The update check.
+    static QString unreachable(const QString& host); // a transport failure, not a Fail of its own
+    static Fail notHandedOver(const QString& host);
+    static Fail badlySigned(const QString& host);
+    static Fail older(const QString& host);
+
+    // An install.
+    static Fail wrongApp(const QString& name);
+    static Fail badAddress();
+    static Fail downloadFailed(int status);
+    static Fail mismatch();
+    static Fail notTheBuild();
+    static Fail tool(const QString& toolName);
+    static Fail stayedOpen(const QString& name);
+    static QString couldNotUpdate(const QString& name, const QString& description);
+};

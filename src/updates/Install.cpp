@@ -1,0 +1,231 @@
+#include "updates/Install.h"
+
+#include "fennkit/Updates.h"
+#include "platform/BundleInfo.h"
+#include "platform/CodeSeal.h"
+#include "platform/Workspace.h"
+#include "platform/ZipExpander.h"
+#include "updates/Applications.h"
+#include "updates/Closer.h"
+#include "updates/Download.h"
+#include "updates/Swap.h"
+#include "updates/WorkFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+
+#include <exception>
+#include <system_error>
+
+namespace {
+
+const QString self = QStringLiteral("varnfenn");
+
+// Runs the work on a worker thread: hashing or expanding a large archive must
+// not stall the window.
+template <typename Work>
+auto onWorker(Work work) -> QCoro::Task<decltype(work())>
+{
+    co_return co_await QtConcurrent::run(std::move(work));
+}
+
+} // namespace
+
+Install::Install(Order order, Means means, JobBoard board)
+    : m_order(std::move(order)), m_means(std::move(means)), m_board(std::move(board))
+{
+}
+
+QCoro::Task<void> Install::run()
+{
+    if (!rightApp()) {
+        m_board.show(Job::failure(Fail::wrongApp(m_order.name).text));
+        co_return;
+    }
+    const auto work = WorkFolder::create(m_means.platform.workspace.places().temp);
+    if (!work) {
+        m_board.show(Job::failure(message(work.stop())));
+        co_return;
+    }
+    const Outcome<void> outcome = co_await steps(**work);
+    if (!outcome && !std::holds_alternative<Abandoned>(outcome.stop()))
+        m_board.show(Job::failure(message(outcome.stop())));
+    // The work folder goes with the last holder, here.
+}
+
+QCoro::Task<Outcome<void>> Install::steps(const WorkFolder& work)
+{
+    const QString version = QString::fromStdString(m_order.release.version);
+    m_board.show(Job::downloading(m_order.name, version));
+    const Outcome<QString> archive = co_await download(work.archive());
+    if (!archive)
+        co_return archive.stop();
+
+    m_board.show(Job::checking());
+    if (Outcome<void> size = checkSize(*archive); !size)
+        co_return size;
+    if (Outcome<void> digest = co_await checkDigest(*archive); !digest)
+        co_return digest;
+    if (Outcome<void> expanded = co_await expand(*archive, work.expansion()); !expanded)
+        co_return expanded;
+    const Outcome<QString> bundle = findBundle(work.expansion());
+    if (!bundle)
+        co_return bundle.stop();
+    if (Outcome<void> build = checkBundle(*bundle); !build)
+        co_return build;
+    if (Outcome<void> sealed = co_await checkSeal(*bundle); !sealed)
+        co_return sealed;
+
+    if (m_order.id == self)
+        co_return putSelf(*bundle);
+    co_return co_await putApp(*bundle);
+}
+
+bool Install::rightApp() const
+{
+    const QStringList allowed = m_order.id == self ? QStringList{m_means.own.bundleID} : m_order.bundleIDs;
+    return allowed.contains(QString::fromStdString(m_order.release.bundleID));
+}
+
+QCoro::Task<Outcome<QString>> Install::download(const QString& destination)
+{
+    const JobBoard board = m_board;
+    Download transfer(m_means.web, m_means.host, m_means.timing, [board](double f) { board.progress(f); });
+    const Outcome<QString> file = co_await transfer.to(m_order.release, destination);
+    if (const Outcome<void> wanted = stillWanted(); !wanted)
+        co_return wanted.stop();
+    co_return file;
+}
+
+Outcome<void> Install::checkSize(const QString& archive) const
+{
+    const QFileInfo info(archive);
+    const qint64 size = info.exists() ? info.size() : -1;
+    if (size != m_order.release.size)
+        return Fail::mismatch();
+    return {};
+}
+
+QCoro::Task<Outcome<void>> Install::checkDigest(const QString& archive) const
+{
+    const std::string path = QFile::encodeName(archive).toStdString();
+    const Outcome<std::string> digest = co_await onWorker([path]() -> Outcome<std::string> {
+        try {
+            return Updates::sha256(path);
+        } catch (const std::system_error& error) {
+            return PlatformError{QString::fromLocal8Bit(error.code().message())};
+        } catch (const std::exception& error) {
+            return PlatformError{QString::fromLocal8Bit(error.what())};
+        }
+    });
+    if (const Outcome<void> wanted = stillWanted(); !wanted)
+        co_return wanted;
+    if (!digest)
+        co_return digest.stop();
+    if (*digest != m_order.release.sha256)
+        co_return Fail::mismatch();
+    co_return {};
+}
+
+QCoro::Task<Outcome<void>> Install::expand(const QString& archive, const QString& folder) const
+{
+    const ZipExpander& zip = m_means.platform.zip;
+    const Result<void> expanded = co_await onWorker([&zip, archive, folder] { return zip.expand(archive, folder); });
+    if (const Outcome<void> wanted = stillWanted(); !wanted)
+        co_return wanted;
+    if (!expanded)
+        co_return Fail::tool(QStringLiteral("ditto"));
+    co_return {};
+}
+
+Outcome<QString> Install::findBundle(const QString& folder) const
+{
+    const QDir expansion(folder);
+    if (!expansion.exists())
+        return PlatformError{QStringLiteral("The folder \u201c%1\u201d doesn't exist.").arg(folder)};
+    // Sorted by name, so the same archive always gives the same answer.
+    const QStringList entries =
+        expansion.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& entry : entries) {
+        if (QFileInfo(entry).suffix() == QLatin1String("app"))
+            return expansion.filePath(entry);
+    }
+    return Fail::notTheBuild();
+}
+
+Outcome<void> Install::checkBundle(const QString& bundle) const
+{
+    const std::optional<BundleInfo> info = QFileInfo(bundle).isDir() ? BundleInfo::read(bundle) : std::nullopt;
+    const Release& release = m_order.release;
+    if (!info || info->identifier() != QString::fromStdString(release.bundleID)
+        || info->version() != QString::fromStdString(release.version)
+        || info->build() != QString::fromStdString(release.build))
+        return Fail::notTheBuild();
+    return {};
+}
+
+QCoro::Task<Outcome<void>> Install::checkSeal(const QString& bundle) const
+{
+    const CodeSeal& seal = m_means.platform.seal;
+    const Result<void> verified = co_await onWorker([&seal, bundle] { return seal.verify(bundle); });
+    if (const Outcome<void> wanted = stillWanted(); !wanted)
+        co_return wanted;
+    if (!verified)
+        co_return Fail::tool(QStringLiteral("codesign"));
+    co_return {};
+}
+
+QCoro::Task<Outcome<void>> Install::putApp(const QString& bundle)
+{
+    const QString target = m_order.over.value_or(
+        Applications::home(m_means.platform.workspace.places(), QFileInfo(bundle).fileName()));
+    QSet<QString> ids(m_order.bundleIDs.cbegin(), m_order.bundleIDs.cend());
+    ids.insert(QString::fromStdString(m_order.release.bundleID));
+
+    Closer closer(m_means.platform.running, m_means.timing);
+    const Outcome<bool> wasRunning = co_await closer.close(ids, m_order.name, m_board);
+    if (!wasRunning)
+        co_return wasRunning.stop();
+
+    m_board.show(Job::installing(m_order.name, QString::fromStdString(m_order.release.version)));
+    if (Outcome<void> swapped = Swap(m_means.platform.trash, m_means.platform.registry).into(bundle, target); !swapped)
+        co_return swapped;
+    m_board.remove();
+    if (*wasRunning)
+        m_means.platform.workspace.open(target); // an app that won't start again is the user's to open
+    co_return {};
+}
+
+Outcome<void> Install::putSelf(const QString& bundle)
+{
+    if (!m_means.own.bundlePath)
+        return PlatformError{QStringLiteral("This copy doesn't run from an app bundle.")};
+    const QString target = *m_means.own.bundlePath;
+    m_board.show(Job::installing(m_order.name, QString::fromStdString(m_order.release.version)));
+    if (Outcome<void> swapped = Swap(m_means.platform.trash, m_means.platform.registry).into(bundle, target); !swapped)
+        return swapped;
+    m_board.remove();
+    if (m_means.relaunch)
+        m_means.relaunch(target);
+    return {};
+}
+
+Outcome<void> Install::stillWanted() const
+{
+    if (!m_board.open())
+        return Abandoned{};
+    return {};
+}
+
+QString Install::message(const Stop& stop) const
+{
+    if (const Fail* fail = std::get_if<Fail>(&stop))
+        return fail->text;
+    if (const PlatformError* error = std::get_if<PlatformError>(&stop))
+        return Fail::couldNotUpdate(m_order.name, error->description);
+    return {};
+}

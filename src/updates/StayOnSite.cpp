@@ -1,0 +1,42 @@
+#include "updates/StayOnSite.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace {
+constexpr char refusedProperty[] = "stayOnSiteRefused";
+}
+
+StayOnSite::StayOnSite(QString host, QObject* parent) : QObject(parent), m_host(std::move(host)) {}
+
+void StayOnSite::prepare(QNetworkRequest& request)
+{
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+}
+
+bool StayOnSite::allows(const QUrl& target) const
+{
+    return target.isValid() && target.scheme() == QLatin1String("https") && target.host() == m_host;
+}
+
+void StayOnSite::guard(QNetworkReply* reply) const
+{
+    connect(reply, &QNetworkReply::redirected, reply, [this, reply](const QUrl& target) {
+        if (allows(reply->url().resolved(target))) {
+            Q_EMIT reply->redirectAllowed();
+            return;
+        }
+        // Aborting reports a cancellation; the redirect's status is what the
+        // user must read, so keep it beside the reply.
+        reply->setProperty(refusedProperty, reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+        reply->abort();
+    });
+}
+
+std::optional<int> StayOnSite::refusedStatus(const QNetworkReply* reply)
+{
+    const QVariant status = reply->property(refusedProperty);
+    if (!status.isValid())
+        return std::nullopt;
+    return status.toInt();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "updates/Outcome.h"
+
+#include <QString>
+
+class AppRegistry;
+class Trash;
+
+// Puts a new bundle at the target. The old copy goes to the Trash, never to
+// deletion, and where the file system can, the two change places in one step
+// first, so the target is never missing.
+class Swap {
+public:
+    Swap(const Trash& trash, const AppRegistry& registry) : m_trash(trash), m_registry(registry) {}
+
+    Outcome<void> into(const QString& bundle, const QString& target) const;
+
+    // ".<name>.new" beside the target.
+    static QString staging(const QString& target);
+
+private:
+    Outcome<void> replace(const QString& staged, const QString& target) const;
+
+    const Trash& m_trash;
+    const AppRegistry& m_registry;
+};

@@ -1,0 +1,242 @@
+#include "updates/Updater.h"
+
+#include "catalogue/Fenn.h"
+#include "catalogue/Varn.h"
+#include "fennkit/Updates.h"
+#include "updates/Fetch.h"
+#include "updates/Install.h"
+#include "updates/JobBoard.h"
+#include "updates/Relaunch.h"
+
+#include <QSettings>
+#include <QTimer>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+const QString Updater::selfID = QStringLiteral("varnfenn");
+
+namespace {
+const QString issuedKey = QStringLiteral("manifestIssued");
+constexpr auto checkEvery = 21600s;
+constexpr auto staleAfter = 3600s;
+} // namespace
+
+Updater::Updater(Setup setup, QObject* parent)
+    : QObject(parent), m_setup(std::move(setup)), m_web(m_setup.site.extraCA)
+{
+    if (!m_setup.relaunch)
+        m_setup.relaunch = &Relaunch::afterQuit;
+    if (!m_setup.startChecking)
+        return;
+    check();
+    // A child of this object: it can't tick for an updater that is gone.
+    m_timer = new QTimer(this);
+    m_timer->setInterval(checkEvery);
+    connect(m_timer, &QTimer::timeout, this, [this] { check(); });
+    m_timer->start();
+}
+
+Updater::~Updater() = default;
+
+const std::optional<Manifest>& Updater::manifest() const
+{
+    return m_manifest;
+}
+
+const Jobs& Updater::jobs() const
+{
+    return m_jobs;
+}
+
+const std::optional<QDateTime>& Updater::lastCheck() const
+{
+    return m_lastCheck;
+}
+
+const std::optional<QString>& Updater::problem() const
+{
+    return m_problem;
+}
+
+QCoro::Task<void> Updater::check()
+{
+    return checkOnce();
+}
+
+QCoro::Task<void> Updater::checkOnce()
+{
+    const QPointer<Updater> alive(this);
+    const QString host = m_setup.site.host;
+    const QUrl manifestURL(QString::fromStdString(Updates::manifestURL(m_setup.site.baseURL.toString().toStdString())));
+    const QUrl signatureURL(manifestURL.toString() + QStringLiteral(".sig"));
+
+    // Both files travel at the same time.
+    Fetch manifestFetch(m_web, manifestURL, host, m_setup.timing.checkTimeout);
+    Fetch signatureFetch(m_web, signatureURL, host, m_setup.timing.checkTimeout);
+
+    const Fetch::Answer document = co_await manifestFetch.answer();
+    if (!std::holds_alternative<QByteArray>(document))
+        signatureFetch.cancel();
+    const Fetch::Answer signature = co_await signatureFetch.answer();
+    if (!alive)
+        co_return;
+
+    const Fetch::Answer& failed = std::holds_alternative<QByteArray>(document) ? signature : document;
+    if (const Fail* fail = std::get_if<Fail>(&failed)) {
+        finishCheck(fail->text);
+        co_return;
+    }
+    if (std::holds_alternative<Fetch::TransportFailure>(failed)) {
+        finishCheck(Fail::unreachable(host));
+        co_return;
+    }
+
+    const QByteArray& bytes = std::get<QByteArray>(document);
+    // Invalid sequences become replacement characters: such a text never verifies.
+    const std::string signatureText = QString::fromUtf8(std::get<QByteArray>(signature)).toStdString();
+    const std::optional<Manifest> list =
+        Updates::manifest(std::string_view(bytes.constData(), size_t(bytes.size())), signatureText, m_setup.site.keys);
+    if (!list) {
+        finishCheck(Fail::badlySigned(host).text);
+        co_return;
+    }
+    finishCheck(accept(*list));
+}
+
+// Takes a verified list unless it is older than the one accepted before;
+// returns the problem, empty on success.
+QString Updater::accept(const Manifest& list)
+{
+    // Byte order of UTF-8 is the order of code points.
+    if (list.issued < storedIssued().toStdString())
+        return Fail::older(m_setup.site.host).text;
+    storeIssued(QString::fromStdString(list.issued));
+    m_manifest = list;
+    Q_EMIT manifestChanged();
+    return {};
+}
+
+void Updater::finishCheck(const std::optional<QString>& problem)
+{
+    m_problem = problem && !problem->isEmpty() ? problem : std::nullopt;
+    Q_EMIT problemChanged();
+    m_lastCheck = m_setup.timing.now();
+    Q_EMIT lastCheckChanged();
+}
+
+bool Updater::checkIfStale()
+{
+    if (m_lastCheck && m_lastCheck->secsTo(m_setup.timing.now()) <= std::chrono::seconds(staleAfter).count())
+        return false;
+    check();
+    return true;
+}
+
+std::optional<Release> Updater::newer(const QString& id, const std::optional<QString>& version,
+                                      const std::optional<QString>& build) const
+{
+    if (!m_manifest)
+        return std::nullopt;
+    const auto entry = m_manifest->apps.find(id.toStdString());
+    if (entry == m_manifest->apps.end())
+        return std::nullopt;
+    const Release& release = entry->second;
+    if (m_setup.systemMajor < release.minMacOS)
+        return std::nullopt;
+    const auto text = [](const std::optional<QString>& value) {
+        return value ? std::optional(value->toStdString()) : std::nullopt;
+    };
+    if (!Updates::isNewer(release, text(version), text(build)))
+        return std::nullopt;
+    return release;
+}
+
+std::optional<Release> Updater::newer(const Varn& varn, const Fenn& fenn) const
+{
+    const auto installed = fenn.installed().find(varn.id);
+    if (installed == fenn.installed().end())
+        return newer(varn.id, std::nullopt, std::nullopt);
+    return newer(varn.id, installed->version, installed->build);
+}
+
+std::optional<Release> Updater::fennUpdate() const
+{
+    return newer(selfID, m_setup.own.version, m_setup.own.build);
+}
+
+QCoro::Task<void> Updater::update(const Varn& varn, Fenn& fenn)
+{
+    return updateApp(varn, &fenn);
+}
+
+QCoro::Task<void> Updater::updateApp(Varn varn, QPointer<Fenn> fenn)
+{
+    const auto installed = fenn->installed().find(varn.id);
+    const bool isInstalled = installed != fenn->installed().end();
+    std::optional<Release> release;
+    if (isInstalled) {
+        release = newer(varn, *fenn);
+    } else if (m_manifest) {
+        const auto listed = m_manifest->apps.find(varn.id.toStdString());
+        if (listed != m_manifest->apps.end())
+            release = listed->second;
+    }
+    if (!release || m_setup.systemMajor < varn.minMacOS)
+        co_return;
+
+    const QPointer<Updater> alive(this);
+    co_await installRelease(varn.id, *release, isInstalled ? std::optional(installed->url) : std::nullopt, varn.name,
+                            varn.bundleIDs);
+    if (alive && fenn)
+        fenn->reload();
+}
+
+QCoro::Task<void> Updater::install(const QString& id, const Release& release, const std::optional<QString>& over,
+                                   const QString& name, const QStringList& bundleIDs)
+{
+    // The coroutine keeps copies: a caller's temporaries end before the install does.
+    return installRelease(id, release, over, name, bundleIDs);
+}
+
+QCoro::Task<void> Updater::installRelease(QString id, Release release, std::optional<QString> over, QString name,
+                                          QStringList bundleIDs)
+{
+    // Decided before anything suspends, so a second press can't slip in.
+    if (const auto job = m_jobs.constFind(id); job != m_jobs.cend() && !job->failed)
+        co_return;
+    Install install({id, std::move(release), std::move(over), name, std::move(bundleIDs)},
+                    {m_setup.platform, m_web, m_setup.site.host, m_setup.timing, m_setup.own, m_setup.relaunch},
+                    JobBoard(this, id));
+    co_await install.run();
+}
+
+void Updater::setJob(const QString& id, const Job& job)
+{
+    m_jobs.insert(id, job);
+    Q_EMIT jobsChanged();
+}
+
+void Updater::removeJob(const QString& id)
+{
+    m_jobs.remove(id);
+    Q_EMIT jobsChanged();
+}
+
+QString Updater::storedIssued() const
+{
+    if (!m_setup.preferences)
+        return m_issuedInMemory;
+    return m_setup.preferences->value(issuedKey).toString();
+}
+
+void Updater::storeIssued(const QString& issued)
+{
+    if (!m_setup.preferences) {
+        m_issuedInMemory = issued;
+        return;
+    }
+    m_setup.preferences->setValue(issuedKey, issued);
+    m_setup.preferences->sync();
+}

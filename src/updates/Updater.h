@@ -1,0 +1,113 @@
+#pragma once
+
+#include "fennkit/Manifest.h"
+#include "fennkit/Release.h"
+#include "platform/Platform.h"
+#include "updates/Fail.h"
+#include "updates/Job.h"
+#include "updates/OwnApp.h"
+#include "updates/Site.h"
+#include "updates/Timing.h"
+#include "updates/WebClient.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class Fenn;
+class QSettings;
+class QTimer;
+struct Varn;
+
+// The one source of update state: the newest verified update list, the last
+// check and its problem, and the jobs of the installs. Main thread only; the
+// operations never fail to their callers, every outcome ends in this state.
+class Updater : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(std::optional<Manifest> manifest READ manifest NOTIFY manifestChanged)
+    Q_PROPERTY(Jobs jobs READ jobs NOTIFY jobsChanged)
+    Q_PROPERTY(std::optional<QDateTime> lastCheck READ lastCheck NOTIFY lastCheckChanged)
+    Q_PROPERTY(std::optional<QString> problem READ problem NOTIFY problemChanged)
+
+public:
+    struct Setup {
+        Site site;
+        Platform platform;
+        OwnApp own;
+        int systemMajor = 26;                    // the running system's compatibility version
+        QSettings* preferences = nullptr;        // holds "manifestIssued"; nothing keeps it in memory only
+        Timing timing;
+        // Arranges for the bundle to be opened a second after this process
+        // quits, then asks the application to quit. Empty: Relaunch::afterQuit.
+        std::function<void(const QString& bundle)> relaunch;
+        bool startChecking = true;               // the first check and the six-hour timer
+    };
+
+    // This program's identifier in the update list, its jobs and the command line.
+    static const QString selfID;
+
+    explicit Updater(Setup setup, QObject* parent = nullptr);
+    ~Updater() override;
+
+    const std::optional<Manifest>& manifest() const;
+    const Jobs& jobs() const;
+    const std::optional<QDateTime>& lastCheck() const;
+    const std::optional<QString>& problem() const;
+
+    // One check of the update list, to its end.
+    QCoro::Task<void> check();
+    // Starts a check when none finished in the last hour; returns whether it did.
+    bool checkIfStale();
+
+    std::optional<Release> newer(const QString& id, const std::optional<QString>& version,
+                                 const std::optional<QString>& build) const;
+    std::optional<Release> newer(const Varn& varn, const Fenn& fenn) const;
+    std::optional<Release> fennUpdate() const;
+
+    // Installs or updates the app when the list offers a release for it, then
+    // reloads the model.
+    QCoro::Task<void> update(const Varn& varn, Fenn& fenn);
+    // The whole install of the release; ignored while the app's job runs.
+    QCoro::Task<void> install(const QString& id, const Release& release, const std::optional<QString>& over,
+                              const QString& name, const QStringList& bundleIDs);
+
+Q_SIGNALS:
+    void manifestChanged();
+    void jobsChanged();
+    void lastCheckChanged();
+    void problemChanged();
+
+private:
+    friend class JobBoard;
+
+    QCoro::Task<void> checkOnce();
+    QCoro::Task<void> updateApp(Varn varn, QPointer<Fenn> fenn);
+    QCoro::Task<void> installRelease(QString id, Release release, std::optional<QString> over, QString name,
+                                     QStringList bundleIDs);
+    QString accept(const Manifest& list);
+    void finishCheck(const std::optional<QString>& problem);
+
+    void setJob(const QString& id, const Job& job);
+    void removeJob(const QString& id);
+
+    QString storedIssued() const;
+    void storeIssued(const QString& issued);
+
+    Setup m_setup;
+    WebClient m_web;
+    QTimer* m_timer = nullptr;
+    QString m_issuedInMemory;
+
+    std::optional<Manifest> m_manifest;
+    Jobs m_jobs;
+    std::optional<QDateTime> m_lastCheck;
+    std::optional<QString> m_problem;
+};

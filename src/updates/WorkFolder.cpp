@@ -1,0 +1,30 @@
+#include "updates/WorkFolder.h"
+
+#include "platform/FileMoves.h"
+
+#include <QDir>
+#include <QUuid>
+
+Outcome<std::shared_ptr<WorkFolder>> WorkFolder::create(const QString& temp)
+{
+    const QString name = QStringLiteral("VarnFenn-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString path = QDir(temp).filePath(name);
+    if (!QDir().mkpath(path))
+        return PlatformError{QStringLiteral("The folder \u201c%1\u201d couldn't be created.").arg(path)};
+    return std::shared_ptr<WorkFolder>(new WorkFolder(path));
+}
+
+WorkFolder::~WorkFolder()
+{
+    FileMoves::remove(m_path);
+}
+
+QString WorkFolder::archive() const
+{
+    return m_path + QStringLiteral("/build.zip");
+}
+
+QString WorkFolder::expansion() const
+{
+    return m_path + QStringLiteral("/x");
+}
