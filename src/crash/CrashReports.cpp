@@ -1,0 +1,115 @@
+#include "crash/CrashReports.h"
+
+#include "crash/Scrub.h"
+#include "platform/BundleInfo.h"
+#include "platform/OwnBundle.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <openssl/ssl.h>
+
+#include <memory>
+
+namespace CrashReports {
+
+namespace {
+
+constexpr auto testFlushTimeout = std::chrono::seconds(5);
+
+bool isOne(const QProcessEnvironment& environment, const QString& name)
+{
+    return environment.contains(name) && environment.value(name) == QStringLiteral("1");
+}
+
+QString executablePath(char** argv)
+{
+    // /proc/self/exe names the executable however it was started.
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return self.isEmpty() && argv && argv[0] ? QString::fromLocal8Bit(argv[0]) : self;
+}
+
+} // namespace
+
+Setup Setup::forThisProcess(int argc, char** argv, const char* dsn, const char* extraCaPem)
+{
+    Setup setup;
+    for (int i = 0; i < argc; ++i)
+        setup.arguments.append(QString::fromLocal8Bit(argv[i]));
+    setup.environment = QProcessEnvironment::systemEnvironment();
+    setup.dsn = QString::fromUtf8(dsn);
+    if (const auto bundle = OwnBundle::containing(executablePath(argv))) {
+        if (const auto info = BundleInfo::read(*bundle)) {
+            setup.version = info->version();
+            setup.bundleID = info->identifier();
+        }
+    }
+    setup.homeFolder = QDir::homePath();
+    setup.queueFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                        + QStringLiteral("/Varn Fenn/Crash Reports");
+    setup.extraCaPem = QByteArray(extraCaPem);
+    return setup;
+}
+
+Decision decide(const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    if (!isOne(environment, QStringLiteral("OV_REPORT"))) {
+        for (const QString& argument : arguments)
+            if (argument.startsWith(QStringLiteral("--")))
+                return Decision::Off;
+    }
+    return isOne(environment, QStringLiteral("OV_REPORT_TEST")) ? Decision::OnWithTest : Decision::On;
+}
+
+QString release(const std::optional<QString>& version)
+{
+    return QStringLiteral("varnfenn@") + version.value_or(QStringLiteral("dev"));
+}
+
+QString testMessage(const std::optional<QString>& bundleID, const QString& homeFolder)
+{
+    return QStringLiteral("GlitchTip test from ") + bundleID.value_or(QStringLiteral("dev")) + u' ' + homeFolder
+           + QStringLiteral("/x");
+}
+
+CrashOptions options(const Setup& setup)
+{
+    CrashOptions o;
+    o.dsn = setup.dsn;
+    o.release = release(setup.version);
+    o.sendDefaultPii = false;
+    o.maxBreadcrumbs = 0;
+    o.enableAutoSessionTracking = false;
+    o.enableCaptureFailedRequests = false;
+    o.enableNetworkBreadcrumbs = false;
+    o.enableNetworkTracking = false;
+    o.beforeSend = [scrub = Scrub(setup.homeFolder)](CrashEvent& event) -> CrashEvent& { return scrub(event); };
+    o.queueFolder = setup.queueFolder;
+    o.extraCaPem = setup.extraCaPem;
+    return o;
+}
+
+CrashClient* start(const Setup& setup)
+{
+    const Decision decision = decide(setup.arguments, setup.environment);
+    if (decision == Decision::Off)
+        return nullptr;
+    // OpenSSL registers its clean-up at exit when first set up; doing that
+    // before the client exists makes the client stop first.
+    OPENSSL_init_ssl(0, nullptr);
+    static std::unique_ptr<CrashClient> client;
+    try {
+        client.reset();
+        client = std::make_unique<CrashClient>(options(setup));
+        if (decision == Decision::OnWithTest) {
+            client->captureMessage(testMessage(setup.bundleID, setup.homeFolder));
+            client->flush(testFlushTimeout);
+        }
+    } catch (const std::exception&) {
+        // Reporting is never a reason not to launch.
+    }
+    return client.get();
+}
+
+} // namespace CrashReports

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <mutex>
+
+typedef struct ssl_ctx_st SSL_CTX;
+
+// One HTTPS POST over a fresh connection, blocking, with time-outs, verified
+// against the system's CAs (plus one given CA). Plain sockets and OpenSSL
+// rather than Qt's network stack: the sender runs on its own thread, with or
+// without an application object, and must be stoppable at process exit
+// without touching Qt's global state.
+class HttpsPost {
+public:
+    struct Result {
+        int status = 0; // 0: no HTTP answer
+        QString error;
+    };
+
+    explicit HttpsPost(const QByteArray& extraCaPem = {});
+    ~HttpsPost();
+    HttpsPost(const HttpsPost&) = delete;
+    HttpsPost& operator=(const HttpsPost&) = delete;
+
+    Result post(const QString& host, int port, const QByteArray& path,
+                const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& body, int timeoutMs);
+
+    // From any thread: breaks the connection in progress, if any.
+    void abort();
+
+private:
+    int connectTo(const QString& host, int port, int timeoutMs, QString& error);
+
+    SSL_CTX* m_context = nullptr;
+    std::mutex m_mutex;
+    int m_socket = -1;
+    bool m_aborted = false;
+};

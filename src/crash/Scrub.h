@@ -1,0 +1,31 @@
+#pragma once
+
+#include "crash/CrashEvent.h"
+
+#include <QRegularExpression>
+#include <QString>
+
+// Cuts user and drive names out of everything an event carries before it
+// leaves the machine. The macOS roots /Users/<name> and /Volumes/<drive>
+// become /Users/~ and /Volumes/~; on Linux the same goes for /home/<name>,
+// /root, /media/<user>/<drive> (also under /run) and, whatever its place,
+// the home folder it was made with. The patterns match anywhere in a text;
+// scrubbing a scrubbed text changes nothing more. Immutable once made, so the
+// sender may use it on any thread.
+class Scrub {
+public:
+    explicit Scrub(const QString& homeFolder = {});
+
+    QString text(const QString& text) const;
+
+    // Changes the event in place and returns it; never drops one.
+    CrashEvent& event(CrashEvent& event) const;
+    CrashEvent& operator()(CrashEvent& e) const { return event(e); }
+
+private:
+    std::optional<QString> text(const std::optional<QString>& value) const;
+    void frames(QList<CrashEvent::Frame>& frames) const;
+
+    QRegularExpression m_home;
+    QString m_homeCut;
+};
