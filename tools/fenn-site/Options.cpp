@@ -7,12 +7,14 @@
 const char* Options::usage()
 {
     return "usage: fenn-site --root DIR [--port N] [--bind ADDR] [--cert PEM] [--key PEM]\n"
-           "                 [--fault JSON]... [--log]\n"
+           "                 [--fault JSON]... [--log] [--envelopes DIR [--ingest-key KEY]]\n"
            "Serves DIR over HTTPS (TEST-ONLY certificate by default).\n"
            "  --port N      default 47443; 0 picks a free port\n"
            "  --bind ADDR   default 127.0.0.1; ::1 for IPv6 loopback\n"
            "  --fault JSON  a fault as POST /_admin/faults takes it; repeatable\n"
            "  --log         one line per request on stderr\n"
+           "  --envelopes DIR  accept crash reports at /api/<project>/envelope/, kept in DIR\n"
+           "  --ingest-key KEY the key they must carry (default: the local preset's)\n"
            "Prints \"listening https://HOST:PORT\" once it accepts connections.\n";
 }
 
@@ -66,6 +68,10 @@ std::optional<Options> Options::parse(int argc, char** argv, int& exitCode)
             o.key = value;
         } else if (takes("--fault")) {
             o.faults.push_back(value);
+        } else if (takes("--envelopes")) {
+            o.envelopes = value;
+        } else if (takes("--ingest-key")) {
+            o.ingestKey = value;
         } else {
             if (!missing)
                 std::cerr << "fenn-site: unknown argument " << arg << "\n" << usage();

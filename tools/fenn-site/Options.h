@@ -13,6 +13,8 @@ struct Options {
     std::string key = FENN_SITE_DEFAULT_KEY;
     std::vector<std::string> faults; // JSON, as POST /_admin/faults takes them
     bool log = false;
+    std::string envelopes; // where crash-report envelopes are kept; empty: no ingest endpoint
+    std::string ingestKey = "5e1f7c0a9b3d4e2f8a6c1b0d9e8f7a6b"; // the local preset's DSN key
 
     // Nothing after printing the usage (--help) or a complaint to stderr;
     // `exitCode` then says how to end.

@@ -28,6 +28,7 @@ Site::Site(const Options& options)
     , files_(options.root, faults_)
     , admin_(faults_, stats_)
     , alerts_(faults_, stats_)
+    , ingest_(options.envelopes, options.ingestKey)
     , server_(std::make_unique<httplib::SSLServer>(options.cert.c_str(), options.key.c_str()))
 {
     server_->new_task_queue = [] { return new httplib::ThreadPool(threadCount); };
@@ -41,6 +42,7 @@ Site::Site(const Options& options)
     admin_.install(*server_);
     // Before the catch-all below, which would take GET /alerts for a file.
     alerts_.install(*server_);
+    ingest_.install(*server_);
     server_->Get("/.*", [this](const httplib::Request& req, httplib::Response& res) { answer(req, res); });
     if (options_.log) {
         server_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
@@ -57,6 +59,8 @@ std::string Site::problem() const
     struct stat st {};
     if (::stat(options_.root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return "no folder at " + options_.root;
+    if (const auto problem = ingest_.problem(); !problem.empty())
+        return problem;
     if (!server_->is_valid())
         return "cannot use the certificate " + options_.cert + " with the key " + options_.key;
     return {};

@@ -2,6 +2,7 @@
 
 #include "AdminApi.h"
 #include "AlertsApi.h"
+#include "CrashIngest.h"
 #include "FileServer.h"
 #include "Faults.h"
 #include "Options.h"
@@ -37,5 +38,6 @@ private:
     FileServer files_;
     AdminApi admin_;
     AlertsApi alerts_;
+    CrashIngest ingest_;
     std::unique_ptr<httplib::SSLServer> server_;
 };
