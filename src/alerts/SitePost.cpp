@@ -16,16 +16,20 @@ namespace {
 // connection reused for the same host never carries another trust.
 QSslConfiguration tls(const AlertsSite& site)
 {
+    // Reading the system's roots takes a noticeable time; they are read once.
+    static const QList<QSslCertificate> systemRoots = QSslConfiguration::systemCaCertificates();
     QSslConfiguration c = QSslConfiguration::defaultConfiguration();
-    c.setCaCertificates(QSslConfiguration::systemCaCertificates() + site.extraCA);
+    c.setCaCertificates(systemRoots + site.extraCA);
     return c;
 }
 
-// Errors below 200 mean no HTTP answer arrived (connection, TLS, time-out,
-// cancellation, proxy); the others carry a status whose body is still read.
-bool noAnswer(QNetworkReply::NetworkError error)
+// No HTTP answer arrived (connection, TLS, time-out before the headers). The
+// error code alone does not tell: Qt 6.4 marks a POST that followed a 307 as
+// an unknown network error although its whole answer arrived. A body cut
+// short is not a JSON object, so it still reads as no answer.
+bool noAnswer(const QNetworkReply* reply)
 {
-    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+    return !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
 }
 
 struct Later {
@@ -61,7 +65,7 @@ QCoro::Task<std::optional<QJsonObject>> SitePost::post(AlertsSite site, QUrl url
     if (!reply->isFinished())
         co_await reply;
 
-    if (noAnswer(reply->error()))
+    if (noAnswer(reply))
         co_return std::nullopt;
     const QJsonDocument answer = QJsonDocument::fromJson(reply->readAll());
     if (!answer.isObject())
