@@ -1,0 +1,177 @@
+// The scrub: the pattern's table (the macOS roots as given, the Linux roots
+// beside them), idempotence, and what it does to each field of an event.
+
+#include "crash/Scrub.h"
+
+#include <QJsonObject>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestScrub : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void text_data();
+    void text();
+    void homeFolder_data();
+    void homeFolder();
+    void event();
+    void messageKeepsOnlyScrubbedText();
+    void neverDropsAnEvent();
+};
+
+void TestScrub::text_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("scrubbed");
+
+    QTest::newRow("user folder") << u"/Users/anna/Music/Orvane/Projects"_s << u"/Users/~/Music/Orvane/Projects"_s;
+    QTest::newRow("volume with a space") << u"/Volumes/Gig Drive/set"_s << u"/Volumes/~/set"_s;
+    QTest::newRow("nothing after the name") << u"/Users/anna"_s << u"/Users/~"_s;
+    QTest::newRow("lower case stays") << u"/users/anna"_s << u"/users/anna"_s;
+    QTest::newRow("backslashes stay") << u"C:\\Users\\anna\\Music"_s << u"C:\\Users\\anna\\Music"_s;
+    QTest::newRow("backslash ends the name") << u"/Users/anna\\x"_s << u"/Users/~\\x"_s;
+    QTest::newRow("quoted keeps the quote") << u"{\"path\":\"/Users/anna\",\"n\":1}"_s
+                                            << u"{\"path\":\"/Users/~\",\"n\":1}"_s;
+    QTest::newRow("Shared is cut too") << u"/Users/Shared/Orvane"_s << u"/Users/~/Orvane"_s;
+    QTest::newRow("several paths") << u"from /Users/anna/a to /Volumes/Backup/b and /Users/bo"_s
+                                   << u"from /Users/~/a to /Volumes/~/b and /Users/~"_s;
+    QTest::newRow("file URL") << u"file:///Volumes/Backup/a"_s << u"file:///Volumes/~/a"_s;
+    QTest::newRow("anywhere in a path") << u"/private/Users/anna/x"_s << u"/private/Users/~/x"_s;
+    QTest::newRow("no name") << u"/Users/"_s << u"/Users/"_s;
+    QTest::newRow("empty name") << u"/Users//x"_s << u"/Users//x"_s;
+    QTest::newRow("no slash before") << u"Users/anna"_s << u"Users/anna"_s;
+    QTest::newRow("other words") << u"/Usersx/anna /Volume/x"_s << u"/Usersx/anna /Volume/x"_s;
+    QTest::newRow("empty") << QString() << QString();
+
+    QTest::newRow("linux home") << u"/home/anna/Music/Orvane"_s << u"/home/~/Music/Orvane"_s;
+    QTest::newRow("linux home alone") << u"/home/anna"_s << u"/home/~"_s;
+    QTest::newRow("linux home in quotes") << u"\"/home/anna\""_s << u"\"/home/~\""_s;
+    QTest::newRow("linux home in a URL") << u"file:///home/anna/a"_s << u"file:///home/~/a"_s;
+    QTest::newRow("homework is not home") << u"/homework/anna"_s << u"/homework/anna"_s;
+    QTest::newRow("Home capitalised stays") << u"/Home/anna"_s << u"/Home/anna"_s;
+    QTest::newRow("root's home") << u"/root/.config/x"_s << u"/~/.config/x"_s;
+    QTest::newRow("root's home alone") << u"/root"_s << u"/~"_s;
+    QTest::newRow("root in quotes") << u"\"/root\""_s << u"\"/~\""_s;
+    QTest::newRow("rootfs is not root") << u"/rootfs/x"_s << u"/rootfs/x"_s;
+    QTest::newRow("drive of a user") << u"/media/anna/Gig Drive/set"_s << u"/media/~/~/set"_s;
+    QTest::newRow("drive under run") << u"/run/media/anna/Backup/a"_s << u"/run/media/~/~/a"_s;
+    QTest::newRow("drive without user") << u"/media/USB"_s << u"/media/~"_s;
+    QTest::newRow("drive, nothing after") << u"/media/anna/Backup"_s << u"/media/~/~"_s;
+    QTest::newRow("mixed") << u"/home/anna/a:/Volumes/B/b:/media/anna/C/c"_s << u"/home/~/a:/Volumes/~/b:/media/~/~/c"_s;
+}
+
+void TestScrub::text()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, scrubbed);
+    const Scrub scrub;
+    QCOMPARE(scrub.text(text), scrubbed);
+    // A scrubbed text has nothing left to cut.
+    QCOMPARE(scrub.text(scrub.text(text)), scrubbed);
+}
+
+void TestScrub::homeFolder_data()
+{
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("scrubbed");
+
+    QTest::newRow("home elsewhere") << u"/var/lib/zoltan"_s << u"/var/lib/zoltan/x"_s << u"/var/lib/~/x"_s;
+    QTest::newRow("home alone") << u"/var/lib/zoltan"_s << u"at /var/lib/zoltan"_s << u"at /var/lib/~"_s;
+    QTest::newRow("home quoted") << u"/var/lib/zoltan"_s << u"\"/var/lib/zoltan\""_s << u"\"/var/lib/~\""_s;
+    QTest::newRow("longer name is not the home") << u"/var/lib/zoltan"_s << u"/var/lib/zoltanx/y"_s
+                                                 << u"/var/lib/zoltanx/y"_s;
+    QTest::newRow("trailing slash given") << u"/srv/u/zoltan/"_s << u"/srv/u/zoltan/a"_s << u"/srv/u/~/a"_s;
+    QTest::newRow("regex characters") << u"/srv/a+b (c)"_s << u"/srv/a+b (c)/x"_s << u"/srv/~/x"_s;
+    QTest::newRow("usual home") << u"/home/anna"_s << u"/home/anna/x /home/bo"_s << u"/home/~/x /home/~"_s;
+    QTest::newRow("root folder names nothing") << u"/"_s << u"/etc/x"_s << u"/etc/x"_s;
+    QTest::newRow("home inside a temporary folder") << u"/tmp/t-1/home/zoltan"_s << u"/tmp/t-1/home/zoltan/x"_s
+                                                    << u"/tmp/t-1/home/~/x"_s;
+}
+
+void TestScrub::homeFolder()
+{
+    QFETCH(QString, home);
+    QFETCH(QString, text);
+    QFETCH(QString, scrubbed);
+    const Scrub scrub(home);
+    QCOMPARE(scrub.text(text), scrubbed);
+    QCOMPARE(scrub.text(scrubbed), scrubbed);
+}
+
+void TestScrub::event()
+{
+    CrashEvent event;
+    event.eventId = u"0123456789abcdef0123456789abcdef"_s;
+    event.release = u"varnfenn@1.0"_s;
+    event.level = u"fatal"_s;
+    event.serverName = u"annas-laptop"_s;
+    event.user = QJsonObject{{u"username"_s, u"anna"_s}};
+    event.request = QJsonObject{{u"url"_s, u"https://x/y"_s}};
+    event.extra = QJsonObject{{u"k"_s, u"v"_s}};
+    event.tags = QJsonObject{{u"t"_s, u"v"_s}};
+    event.contexts = QJsonObject{{u"os"_s, QJsonObject{{u"name"_s, u"Linux"_s}}}};
+    event.debugImages = QList<CrashEvent::Image>{{u"/home/anna/bin/varnfenn"_s, 0x1000, 0x2000},
+                                                 {std::nullopt, 0x5000, 0x10},
+                                                 {u"/usr/lib/libc.so.6"_s, 0x9000, 0x100}};
+    const CrashEvent::Frame inHome{u"f()"_s, u"/home/anna/bin/varnfenn"_s, u"/Users/anna/src/f.cpp"_s, 3, 0x1010,
+                                   0x1000};
+    const CrashEvent::Frame bare{std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0x20, std::nullopt};
+    event.threads = {CrashEvent::Thread{1, u"main"_s, true, true, CrashEvent::Stacktrace{{inHome, bare}}},
+                     CrashEvent::Thread{2, u"/home/anna/worker"_s, false, false, std::nullopt}};
+    CrashEvent::Exception thrown{u"std::runtime_error"_s, u"cannot open \"/Volumes/Gig/x\""_s, u"/home/anna/m"_s,
+                                 u"terminate"_s, std::nullopt, std::nullopt, CrashEvent::Stacktrace{{inHome}}};
+    CrashEvent::Exception valueless{u"SIGSEGV"_s, std::nullopt, std::nullopt, u"signalhandler"_s, 11, 1,
+                                    std::nullopt};
+    event.exceptions = {thrown, valueless};
+    event.message = CrashEvent::Message{u"opened /home/anna/a"_s, u"opened %s"_s, {u"/home/anna/a"_s}};
+
+    CrashEvent expected = event;
+    expected.serverName.reset();
+    expected.user.reset();
+    expected.request.reset();
+    expected.extra.reset();
+    expected.tags.reset();
+    expected.debugImages = QList<CrashEvent::Image>{{u"/home/~/bin/varnfenn"_s, 0x1000, 0x2000},
+                                                    {std::nullopt, 0x5000, 0x10},
+                                                    {u"/usr/lib/libc.so.6"_s, 0x9000, 0x100}};
+    const CrashEvent::Frame cut{u"f()"_s, u"/home/~/bin/varnfenn"_s, u"/Users/~/src/f.cpp"_s, 3, 0x1010, 0x1000};
+    expected.threads[0].stacktrace = CrashEvent::Stacktrace{{cut, bare}};
+    // Thread names, exception types and modules are not the scrub's business.
+    expected.exceptions[0].stacktrace = CrashEvent::Stacktrace{{cut}};
+    expected.exceptions[0].value = u"cannot open \"/Volumes/~/x\""_s;
+    expected.exceptions[1].value = QString();
+    expected.message = CrashEvent::Message{u"opened /home/~/a"_s, std::nullopt, {}};
+
+    const Scrub scrub;
+    scrub.event(event);
+    QCOMPARE(event.toJson(), expected.toJson());
+    QVERIFY(event == expected);
+    scrub.event(event);
+    QVERIFY(event == expected);
+}
+
+void TestScrub::messageKeepsOnlyScrubbedText()
+{
+    CrashEvent event;
+    event.message = CrashEvent::Message{u"Couldn't open /Users/anna/set and /home/anna/x"_s, u"Couldn't open %s and %s"_s,
+                                        {u"/Users/anna/set"_s, u"/home/anna/x"_s}};
+    Scrub().event(event);
+    const QJsonObject json = event.toJson();
+    QCOMPARE(json[u"logentry"_s].toObject(),
+             QJsonObject({{u"formatted"_s, u"Couldn't open /Users/~/set and /home/~/x"_s}}));
+    QVERIFY(!json.contains(u"message"_s));
+}
+
+void TestScrub::neverDropsAnEvent()
+{
+    CrashEvent event;
+    const Scrub scrub;
+    QCOMPARE(&scrub.event(event), &event);
+    QCOMPARE(&scrub(event), &event);
+}
+
+QTEST_GUILESS_MAIN(TestScrub)
+#include "TestScrub.moc"
