@@ -1,0 +1,114 @@
+#include "World.h"
+
+#include "PlainUser.h"
+#include "ProcessesInside.h"
+#include "SampleBundle.h"
+
+#include "platform/BundleInfo.h"
+#include "platform/OwnBundle.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString canonical(const QTemporaryDir& dir)
+{
+    return dir.isValid() ? QFileInfo(dir.path()).canonicalFilePath() : QString();
+}
+
+} // namespace
+
+World::World()
+    : m_root(canonical(m_dir)),
+      m_site(m_root + QStringLiteral("/site"), m_root + QStringLiteral("/staging"))
+{
+    for (const QString& folder : {home(), systemApplications(), dataHome(), temp(), home() + QStringLiteral("/.config"),
+                                  home() + QStringLiteral("/.cache")})
+        QDir().mkpath(folder);
+
+    m_environment = QProcessEnvironment::systemEnvironment();
+    m_environment.insert(QStringLiteral("HOME"), home());
+    m_environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
+    m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/.config"));
+    m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), home() + QStringLiteral("/.cache"));
+    m_environment.insert(QStringLiteral("TMPDIR"), temp());
+    m_environment.insert(QStringLiteral("VARNFENN_SYSTEM_APPLICATIONS"), systemApplications());
+    m_environment.remove(QStringLiteral("VARNFENN_SYSTEM_VERSION"));
+    m_environment.remove(QStringLiteral("XDG_DATA_DIRS"));
+}
+
+World::~World()
+{
+    for (const auto& process : ProcessesInside::list(m_root))
+        ProcessesInside::end(process.pid);
+    for (const auto& process : m_launched)
+        process->waitForFinished(1000);
+    QFile::setPermissions(systemApplications(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+bool World::lockSystemApplications()
+{
+    return QFile::setPermissions(systemApplications(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                           | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+}
+
+QString World::install(const SampleApp& app, const QString& folder)
+{
+    return SampleBundle::make(folder, app);
+}
+
+qint64 World::launch(const SampleApp& app, const QString& bundle)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(m_environment);
+    process->setProgram(app.executableIn(bundle));
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start();
+    if (!process->waitForStarted())
+        return 0;
+    const qint64 pid = process->processId();
+    m_launched.push_back(std::move(process));
+    return pid;
+}
+
+VarnFennRun World::run(const QStringList& arguments, int timeoutMs)
+{
+    VarnFennRun result;
+    QProcess process;
+    process.setProcessEnvironment(m_environment);
+    process.setWorkingDirectory(home());
+    process.setChildProcessModifier(&PlainUser::dropFileOverrides);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QStringLiteral(VF_VARNFENN), arguments);
+    result.finished = process.waitForFinished(timeoutMs);
+    if (!result.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    result.elapsedMs = clock.elapsed();
+    result.exitStatus = process.exitStatus();
+    result.exitCode = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+QStringList World::workFolders() const
+{
+    return QDir(temp()).entryList({QStringLiteral("VarnFenn-*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+SampleApp World::varnFenn()
+{
+    const auto bundle = OwnBundle::containing(QStringLiteral(VF_VARNFENN));
+    const auto info = bundle ? BundleInfo::read(*bundle) : std::nullopt;
+    if (!info)
+        return {QStringLiteral("Varn Fenn"), QString(), std::nullopt, QString()};
+    return {QStringLiteral("Varn Fenn"), info->identifier().value_or(QString()), info->version(),
+            info->build().value_or(QString())};
+}

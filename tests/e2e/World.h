@@ -1,0 +1,60 @@
+#pragma once
+
+#include "SampleApp.h"
+#include "UpdateSite.h"
+#include "VarnFennRun.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+// One user's machine in a temporary folder: a home with its XDG folders, a
+// system Applications folder, a temporary folder, and the maker's site. The
+// varnfenn binary runs in it with nothing of the real home in reach.
+class World {
+public:
+    World();
+    // Ends every process still running from inside the world.
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    bool isValid() const { return m_dir.isValid(); }
+    QString root() const { return m_root; }
+    QString home() const { return m_root + QStringLiteral("/home"); }
+    QString systemApplications() const { return m_root + QStringLiteral("/system/Applications"); }
+    QString homeApplications() const { return home() + QStringLiteral("/Applications"); }
+    QString dataHome() const { return home() + QStringLiteral("/.local/share"); }
+    QString trash() const { return dataHome() + QStringLiteral("/Trash/files"); }
+    QString temp() const { return m_root + QStringLiteral("/tmp"); }
+    UpdateSite& site() { return m_site; }
+
+    // The system's compatibility version that varnfenn is told.
+    void setSystemVersion(const QString& version) { m_environment.insert(QStringLiteral("VARNFENN_SYSTEM_VERSION"), version); }
+    // Makes the system Applications folder read-only.
+    bool lockSystemApplications();
+
+    // An installed copy of the app in the folder; its path.
+    QString install(const SampleApp& app, const QString& folder);
+    // Starts the app's executable in the bundle; its pid, 0 when it didn't start.
+    qint64 launch(const SampleApp& app, const QString& bundle);
+
+    // Runs the varnfenn binary with the arguments and waits for its end.
+    VarnFennRun run(const QStringList& arguments, int timeoutMs = 120000);
+
+    // The install work folders left in the temporary folder.
+    QStringList workFolders() const;
+
+    // The varnfenn bundle under test, as a sample app with its identity.
+    static SampleApp varnFenn();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_root;
+    QProcessEnvironment m_environment;
+    UpdateSite m_site;
+    std::vector<std::unique_ptr<QProcess>> m_launched;
+};
