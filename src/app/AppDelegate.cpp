@@ -3,7 +3,10 @@
 #include "app/BuildSettings.h"
 #include "app/ListRun.h"
 #include "catalogue/Fenn.h"
+#include "crash/CrashReports.h"
 #include "platform/linux/LinuxWorkspace.h"
+
+#include "Settings.h"
 
 #include <QCoreApplication>
 
@@ -22,6 +25,8 @@ void print(const QString& text, FILE* stream = stdout)
 
 int AppDelegate::launch(int& argc, char** argv)
 {
+    // Before any option is looked at, so a crash anywhere after is reported.
+    CrashReports::start(CrashReports::Setup::forThisProcess(argc, argv, Settings::crashReportDSN, Settings::extraCA));
     switch (m_options.run()) {
     case LaunchOptions::Run::List:
         return listRun(argc, argv);
