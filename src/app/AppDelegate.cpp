@@ -1,16 +1,23 @@
 #include "app/AppDelegate.h"
 
 #include "app/BuildSettings.h"
+#include "app/CheckRun.h"
+#include "app/LinuxPlatform.h"
 #include "app/ListRun.h"
+#include "app/UpdaterSetup.h"
 #include "catalogue/Fenn.h"
 #include "crash/CrashReports.h"
 #include "platform/linux/LinuxWorkspace.h"
+#include "updates/Updater.h"
 
 #include "Settings.h"
 
 #include <QCoreApplication>
+#include <QSettings>
+#include <QTimer>
 
 #include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -19,6 +26,25 @@ void print(const QString& text, FILE* stream = stdout)
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
+}
+
+// Runs the check run to its end and ends the process with its status. Nothing
+// thrown may reach the event loop: a fault of the program itself is said on
+// standard error and ends the process with status 2, never passed off as a
+// result of the check.
+QCoro::Task<void> endWith(CheckRun& run, std::optional<QString> target)
+{
+    int status = 2;
+    try {
+        QCoro::Task<int> checking = run.run(std::move(target));
+        status = co_await checking;
+    } catch (const std::exception& error) {
+        print(QStringLiteral("varnfenn: the check run stopped: ") + QString::fromUtf8(error.what()) + QLatin1Char('\n'),
+              stderr);
+    } catch (...) {
+        print(QStringLiteral("varnfenn: the check run stopped.\n"), stderr);
+    }
+    QCoreApplication::exit(status);
 }
 
 } // namespace
@@ -31,8 +57,7 @@ int AppDelegate::launch(int& argc, char** argv)
     case LaunchOptions::Run::List:
         return listRun(argc, argv);
     case LaunchOptions::Run::Check:
-        print(QStringLiteral("varnfenn: the check run isn't part of this build yet.\n"), stderr);
-        return 2;
+        return checkRun(argc, argv);
     case LaunchOptions::Run::Window:
         print(QStringLiteral("varnfenn: the window isn't part of this build yet; try --list.\n"), stderr);
         return 2;
@@ -48,4 +73,20 @@ int AppDelegate::listRun(int& argc, char** argv)
     const Fenn fenn(BuildSettings::catalogue(), workspace);
     print(ListRun::report(fenn));
     return 0;
+}
+
+int AppDelegate::checkRun(int& argc, char** argv)
+{
+    // Head-less, like the list run: the check needs the network, not a display.
+    QCoreApplication app(argc, argv);
+    const LinuxPlatform platform(BuildSettings::places(), BuildSettings::site().keys);
+    const auto preferences = UpdaterSetup::preferences();
+    Fenn fenn(BuildSettings::catalogue(), platform.workspace());
+    Updater::Setup setup = UpdaterSetup::make(platform.platform(), preferences.get());
+    const std::optional<QString> ownVersion = setup.own.version;
+    Updater updater(std::move(setup));
+    CheckRun run(fenn, updater, ownVersion, [](const QString& line) { print(line + QLatin1Char('\n')); });
+    // The run starts once the event loop turns, after the launch sequence.
+    QTimer::singleShot(0, &app, [this, &run] { endWith(run, m_options.install); });
+    return app.exec();
 }

@@ -12,6 +12,7 @@ public:
 
 private:
     int listRun(int& argc, char** argv);
+    int checkRun(int& argc, char** argv);
 
     LaunchOptions m_options;
 };

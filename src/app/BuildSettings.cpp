@@ -1,7 +1,10 @@
 #include "app/BuildSettings.h"
 
+#include "updates/Updater.h"
+
 #include "Settings.h"
 
+#include <QSslCertificate>
 #include <QtGlobal>
 
 namespace BuildSettings {
@@ -38,6 +41,31 @@ Places places()
             places.applications = applications;
     }
     return places;
+}
+
+Site site()
+{
+    const QUrl base(QString::fromUtf8(Settings::siteBaseURL));
+    return {
+        .baseURL = base,
+        .host = QString::fromUtf8(Settings::siteHost),
+        .keys = {Settings::publicKey, Settings::backupKey},
+        .extraCA = QSslCertificate::fromData(QByteArray(Settings::extraCA), QSsl::Pem),
+    };
+}
+
+int systemMajor()
+{
+    // Linux has no macOS version; it reports the one its builds are made for.
+    constexpr int compatible = 26;
+    if constexpr (Settings::devOverrides) {
+        const QString version = qEnvironmentVariable("VARNFENN_SYSTEM_VERSION");
+        bool ok = false;
+        const int major = version.section(QLatin1Char('.'), 0, 0).toInt(&ok);
+        if (ok && major > 0)
+            return major;
+    }
+    return compatible;
 }
 
 } // namespace BuildSettings

@@ -11,6 +11,10 @@ constexpr const char* usage =
     "Usage: varnfenn [option]\n"
     "Varn Fenn installs, updates and opens Orvane, Kestrum and Lunavo.\n"
     "\n"
+    "  --check              check the update list, print what it offers for each app, then exit\n"
+    "                       (status 1 when the list could not be checked)\n"
+    "  --install=ID         check, then install or update one app and exit;\n"
+    "                       ID is orvane, kestrum, lunavo or varnfenn (Varn Fenn itself)\n"
     "  --list               print the installed apps and recent projects, then exit\n"
     "  --help               show this text\n"
     "  --version            show the version\n";

@@ -1,0 +1,86 @@
+#include "app/CheckRun.h"
+
+#include "catalogue/Fenn.h"
+#include "updates/Updater.h"
+
+namespace {
+
+const QString varnfennID = QStringLiteral("varnfenn");
+
+QString updateColumn(const std::optional<Release>& newer)
+{
+    return QStringLiteral("\u2192 ")
+        + (newer ? QStringLiteral("update ") + QString::fromStdString(newer->version) : QStringLiteral("up to date"));
+}
+
+} // namespace
+
+CheckRun::CheckRun(Fenn& fenn, Updater& updater, std::optional<QString> ownVersion, Print print)
+    : m_fenn(fenn), m_updater(updater), m_ownVersion(std::move(ownVersion)), m_print(std::move(print))
+{
+}
+
+QCoro::Task<int> CheckRun::run(std::optional<QString> target)
+{
+    // Only the check started here counts; the one the updater started on its
+    // own may end before or after it.
+    co_await m_updater.check();
+    if (const auto problem = m_updater.problem()) {
+        m_print(QStringLiteral("check: ") + *problem);
+        co_return 1;
+    }
+    report();
+    if (!target)
+        co_return 0;
+    if (Varn::named(m_fenn.catalogue(), *target))
+        co_await installApp(*target);
+    else if (*target == varnfennID && m_updater.fennUpdate())
+        co_await installSelf();
+    co_return 0;
+}
+
+void CheckRun::report()
+{
+    m_print(QStringLiteral("manifest ok, issued ")
+            + (m_updater.manifest() ? QString::fromStdString(m_updater.manifest()->issued) : QString()));
+    for (const Varn& varn : m_fenn.catalogue()) {
+        const auto installed = m_fenn.installed().constFind(varn.id);
+        // A copy whose version can't be read counts as not installed here.
+        const QString version = installed != m_fenn.installed().cend() && installed->version
+            ? *installed->version
+            : QStringLiteral("not installed");
+        m_print(QStringLiteral("  ") + varn.name + QLatin1Char(' ') + version + QLatin1Char(' ')
+                + updateColumn(m_updater.newer(varn, m_fenn)));
+    }
+    m_print(QStringLiteral("  Varn Fenn ") + m_ownVersion.value_or(QStringLiteral("?")) + QLatin1Char(' ')
+            + updateColumn(m_updater.fennUpdate()));
+}
+
+QCoro::Task<void> CheckRun::installApp(const QString& id)
+{
+    const Varn varn = *Varn::named(m_fenn.catalogue(), id);
+    co_await m_updater.update(varn, m_fenn);
+    const auto job = m_updater.jobs().constFind(id);
+    if (job != m_updater.jobs().cend()) {
+        m_print(QStringLiteral("install failed: ") + job->status);
+        co_return;
+    }
+    // The update reloads the model after an install.
+    const auto installed = m_fenn.installed().constFind(id);
+    const QString version = installed != m_fenn.installed().cend() && installed->version ? *installed->version
+                                                                                         : QStringLiteral("?");
+    m_print(QStringLiteral("installed ") + varn.name + QLatin1Char(' ') + version);
+}
+
+QCoro::Task<void> CheckRun::installSelf()
+{
+    // Named, not temporaries: g++ 12 may destroy temporaries of a co_await
+    // expression twice.
+    const Release release = *m_updater.fennUpdate();
+    const std::optional<QString> over;
+    const QString name = QStringLiteral("Varn Fenn");
+    const QStringList bundleIDs;
+    co_await m_updater.install(varnfennID, release, over, name, bundleIDs);
+    const auto job = m_updater.jobs().constFind(varnfennID);
+    m_print(job != m_updater.jobs().cend() ? job->status : QStringLiteral("relaunching"));
+}
