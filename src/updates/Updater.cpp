@@ -186,9 +186,11 @@ QCoro::Task<void> Updater::updateApp(Varn varn, QPointer<Fenn> fenn)
     if (!release || m_setup.systemMajor < varn.minMacOS)
         co_return;
 
+    // A named local, not a conditional temporary inside the co_await: g++ 12
+    // destroys such a temporary twice when the coroutine resumes.
+    const std::optional<QString> over = isInstalled ? std::optional(installed->url) : std::nullopt;
     const QPointer<Updater> alive(this);
-    co_await installRelease(varn.id, *release, isInstalled ? std::optional(installed->url) : std::nullopt, varn.name,
-                            varn.bundleIDs);
+    co_await installRelease(varn.id, *release, over, varn.name, varn.bundleIDs);
     if (alive && fenn)
         fenn->reload();
 }
