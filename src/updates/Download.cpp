@@ -165,7 +165,7 @@ void Download::accept(QNetworkReply* reply)
 
 void Download::write(QNetworkReply* reply)
 {
-    if (m_stop)
+    if (m_stop || !reply->isOpen())
         return;
     if (!m_accepted) {
         accept(reply);

@@ -27,10 +27,12 @@ const QString self = QStringLiteral("varnfenn");
 
 // Runs the work on a worker thread: hashing or expanding a large archive must
 // not stall the window.
+// (A named future, awaited in its own statement: g++ 12 mishandles
+// temporaries that live across a co_await.)
 template <typename Work>
-auto onWorker(Work work) -> QCoro::Task<decltype(work())>
+auto onWorker(Work work)
 {
-    co_return co_await QtConcurrent::run(std::move(work));
+    return QtConcurrent::run(std::move(work));
 }
 
 } // namespace
@@ -113,7 +115,7 @@ Outcome<void> Install::checkSize(const QString& archive) const
 QCoro::Task<Outcome<void>> Install::checkDigest(const QString& archive) const
 {
     const std::string path = QFile::encodeName(archive).toStdString();
-    const Outcome<std::string> digest = co_await onWorker([path]() -> Outcome<std::string> {
+    auto hashing = onWorker([path]() -> Outcome<std::string> {
         try {
             return Updates::sha256(path);
         } catch (const std::system_error& error) {
@@ -122,6 +124,7 @@ QCoro::Task<Outcome<void>> Install::checkDigest(const QString& archive) const
             return PlatformError{QString::fromLocal8Bit(error.what())};
         }
     });
+    const Outcome<std::string> digest = co_await hashing;
     if (const Outcome<void> wanted = stillWanted(); !wanted)
         co_return wanted;
     if (!digest)
@@ -134,7 +137,8 @@ QCoro::Task<Outcome<void>> Install::checkDigest(const QString& archive) const
 QCoro::Task<Outcome<void>> Install::expand(const QString& archive, const QString& folder) const
 {
     const ZipExpander& zip = m_means.platform.zip;
-    const Result<void> expanded = co_await onWorker([&zip, archive, folder] { return zip.expand(archive, folder); });
+    auto expanding = onWorker([&zip, archive, folder] { return zip.expand(archive, folder); });
+    const Result<void> expanded = co_await expanding;
     if (const Outcome<void> wanted = stillWanted(); !wanted)
         co_return wanted;
     if (!expanded)
@@ -171,7 +175,8 @@ Outcome<void> Install::checkBundle(const QString& bundle) const
 QCoro::Task<Outcome<void>> Install::checkSeal(const QString& bundle) const
 {
     const CodeSeal& seal = m_means.platform.seal;
-    const Result<void> verified = co_await onWorker([&seal, bundle] { return seal.verify(bundle); });
+    auto verifying = onWorker([&seal, bundle] { return seal.verify(bundle); });
+    const Result<void> verified = co_await verifying;
     if (const Outcome<void> wanted = stillWanted(); !wanted)
         co_return wanted;
     if (!verified)

@@ -31,11 +31,26 @@ Outcome<void> Swap::replace(const QString& staged, const QString& target) const
 {
     if (!QFileInfo(target).exists() && !QFileInfo(target).isSymLink())
         return FileMoves::move(staged, target);
-    if (FileMoves::exchange(staged, target)) {
-        // The old copy now lies at the staging place.
-        return m_trash.moveToTrash(staged);
-    }
+    if (FileMoves::exchange(staged, target))
+        return trashOld(staged, QFileInfo(target).fileName()); // the old copy now lies at the staging place
     if (Outcome<void> trashed = m_trash.moveToTrash(target); !trashed)
         return trashed;
     return FileMoves::move(staged, target);
+}
+
+Outcome<void> Swap::trashOld(const QString& old, const QString& name) const
+{
+    // Under its own name, so the user finds it in the Trash, not as a hidden
+    // ".<name>.new"; a holder folder beside it gives it that name.
+    const QString holder = old + QStringLiteral(".old");
+    FileMoves::remove(holder);
+    const QString named = holder + QLatin1Char('/') + name;
+    if (!QDir().mkdir(holder) || !FileMoves::move(old, named)) {
+        QDir().rmdir(holder);
+        return m_trash.moveToTrash(old);
+    }
+    const Outcome<void> trashed = m_trash.moveToTrash(named);
+    if (trashed)
+        QDir().rmdir(holder);
+    return trashed;
 }

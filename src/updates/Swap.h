@@ -21,6 +21,7 @@ public:
 
 private:
     Outcome<void> replace(const QString& staged, const QString& target) const;
+    Outcome<void> trashOld(const QString& old, const QString& name) const;
 
     const Trash& m_trash;
     const AppRegistry& m_registry;

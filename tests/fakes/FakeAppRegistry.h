@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/AppRegistry.h"
+
+#include <QStringList>
+
+// Records what was registered.
+class FakeAppRegistry final : public AppRegistry {
+public:
+    mutable QStringList registered;
+
+    Result<void> registerBundle(const QString& bundlePath) const override
+    {
+        registered.append(bundlePath);
+        return {};
+    }
+};

@@ -1,0 +1,125 @@
+#include "Rig.h"
+
+#include "BundleMaker.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace {
+
+Places placesIn(const QString& root)
+{
+    const Places places{.home = root + QStringLiteral("/home"),
+                        .applications = root + QStringLiteral("/Applications"),
+                        .appSupport = root + QStringLiteral("/home/.local/share"),
+                        .temp = root + QStringLiteral("/tmp")};
+    QDir().mkpath(places.home);
+    QDir().mkpath(places.applications);
+    QDir().mkpath(places.temp);
+    return places;
+}
+
+} // namespace
+
+Rig::Rig(UpdateSite& site)
+    : site(site), places(placesIn(dir.path())), workspace(places), trash(dir.path() + QStringLiteral("/Trash")),
+      preferences(dir.path() + QStringLiteral("/preferences.ini"), QSettings::IniFormat)
+{
+}
+
+Updater::Setup Rig::setup(const Workspace* other)
+{
+    Timing timing;
+    timing.now = [this] { return clock; };
+    timing.sleep = [this](std::chrono::milliseconds duration) -> QCoro::Task<void> {
+        sleeps.append(duration);
+        clock = clock.addMSecs(duration.count());
+        co_return;
+    };
+    return Updater::Setup{
+        .site = {.baseURL = site.base(), .host = site.host(), .keys = UpdateSite::trustedKeys(),
+                 .extraCA = {UpdateSite::testCA()}},
+        .platform = {other ? *other : workspace, running, trash, zip, seal, registry},
+        .own = own,
+        .systemMajor = 26,
+        .preferences = &preferences,
+        .timing = timing,
+        .relaunch = [this](const QString& bundle) { relaunched.append(bundle); },
+        .startChecking = false,
+    };
+}
+
+std::unique_ptr<Updater> Rig::updater(bool startChecking)
+{
+    Updater::Setup s = setup();
+    s.startChecking = startChecking;
+    return std::make_unique<Updater>(std::move(s));
+}
+
+QByteArray Rig::archive(const QString& id, const QString& version, const QString& build,
+                        const std::function<void(const QString&)>& hook)
+{
+    QTemporaryDir folder;
+    const QString bundle = BundleMaker::make(folder.path(), QStringLiteral("Orvane"), BundleMaker::info(id, version, build));
+    QFile run(bundle + QStringLiteral("/Contents/MacOS/run"));
+    if (run.open(QIODevice::WriteOnly))
+        run.write("#!/bin/sh\n");
+    run.close();
+    // Incompressible bytes, so transfers are long enough to break off midway.
+    QFile data(bundle + QStringLiteral("/Contents/Resources/data"));
+    QDir().mkpath(bundle + QStringLiteral("/Contents/Resources"));
+    if (data.open(QIODevice::WriteOnly)) {
+        QRandomGenerator random(7);
+        QByteArray bytes(256 * 1024, Qt::Uninitialized);
+        random.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+        data.write(bytes);
+    }
+    data.close();
+    if (hook)
+        hook(bundle);
+    QProcess zipper;
+    zipper.setWorkingDirectory(folder.path());
+    zipper.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-y"), QStringLiteral("-r"),
+                                         QStringLiteral("out.zip"), QStringLiteral(".")});
+    zipper.waitForFinished();
+    QFile out(folder.path() + QStringLiteral("/out.zip"));
+    return out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray();
+}
+
+Release Rig::release(const QByteArray& archive, const QString& path, const QString& version, const QString& build)
+{
+    site.put(path, archive);
+    return Release{.version = version.toStdString(),
+                   .build = build.toStdString(),
+                   .url = site.url(path).toStdString(),
+                   .size = archive.size(),
+                   .sha256 = QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex().toStdString(),
+                   .bundleID = bundleID().toStdString(),
+                   .minMacOS = 14,
+                   .notes = "Faster cuts."};
+}
+
+QString Rig::installed(const QString& version, const QString& build)
+{
+    return BundleMaker::make(places.applications, QStringLiteral("Orvane"), BundleMaker::info(bundleID(), version, build));
+}
+
+QStringList Rig::workFolders() const
+{
+    return QDir(places.temp).entryList({QStringLiteral("VarnFenn-*")}, QDir::AllEntries | QDir::Hidden);
+}
+
+bool finish(QCoro::Task<void>&& task, int timeoutMs)
+{
+    const auto done = std::make_shared<bool>(false);
+    // Shared state, not references: a task that outlives a failed wait must
+    // not write into a finished test.
+    [](QCoro::Task<void> running, std::shared_ptr<bool> ended) -> QCoro::Task<void> {
+        co_await running;
+        *ended = true;
+    }(std::move(task), done);
+    return QTest::qWaitFor([&] { return *done; }, timeoutMs);
+}

@@ -1,0 +1,454 @@
+// The install pipeline against the real local site: every failure sentence,
+// the steps a card shows, resuming, closing and reopening, the swap.
+
+#include "Rig.h"
+
+#include "BundleMaker.h"
+#include "catalogue/Fenn.h"
+#include "catalogue/Varn.h"
+#include "platform/BundleInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Every value the job of the app took, nothing where it was removed.
+class JobLog {
+public:
+    JobLog(const Updater& updater, const QString& id)
+    {
+        QObject::connect(&updater, &Updater::jobsChanged, &updater, [this, &updater, id] {
+            const auto job = updater.jobs().constFind(id);
+            values.append(job == updater.jobs().cend() ? std::nullopt : std::optional(*job));
+        });
+    }
+    QList<std::optional<Job>> values;
+
+    // The statuses in order, each once, "(removed)" for a removal.
+    QStringList steps() const
+    {
+        QStringList out;
+        for (const auto& value : values) {
+            const QString step = value ? value->status : u"(removed)"_s;
+            if (out.isEmpty() || out.last() != step)
+                out.append(step);
+        }
+        return out;
+    }
+};
+
+std::optional<QString> versionAt(const QString& bundle)
+{
+    const auto info = BundleInfo::read(bundle);
+    return info ? info->version() : std::nullopt;
+}
+
+} // namespace
+
+class TestUpdaterInstall : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void failures_data();
+    void failures();
+    void stepsInOrderReopenedOldInTrash();
+    void quitWithinFourSecondsNeverWaits();
+    void notRunningNotOpened();
+    void resumesAfterTwoDrops();
+    void sameSiteRedirectFollowed();
+    void freshInstallGoesToApplications_data();
+    void freshInstallGoesToApplications();
+    void secondInstallIgnoredWhileOneRuns();
+    void failedJobReplacedByNewInstall();
+    void selfUpdateSwapsAndRelaunches();
+    void updateOfUpToDateAppDoesNothing();
+
+private:
+    QCoro::Task<void> installOver(Updater& updater, const Release& release, const std::optional<QString>& over);
+
+    UpdateSite site_;
+    std::unique_ptr<Rig> rig_;
+};
+
+void TestUpdaterInstall::initTestCase()
+{
+    QVERIFY(site_.start());
+}
+
+void TestUpdaterInstall::init()
+{
+    QVERIFY(site_.reset());
+    rig_ = std::make_unique<Rig>(site_);
+}
+
+QCoro::Task<void> TestUpdaterInstall::installOver(Updater& updater, const Release& release,
+                                                  const std::optional<QString>& over)
+{
+    return updater.install(u"orvane"_s, release, over, Rig::name(), Rig::bundleIDs());
+}
+
+void TestUpdaterInstall::failures_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message"); // a trailing "*" matches any end
+    QTest::addColumn<bool>("downloads");
+
+    const QString mismatch = u"The download doesn't match the update list. Nothing was changed."_s;
+    const QString notTheBuild = u"The download isn't the build the update list names. Nothing was changed."_s;
+    const QString badAddress = u"The update list names a bad address."_s;
+    QTest::newRow("wrong app") << u"wrong app"_s
+                               << u"The update list names the wrong app for Orvane. Nothing was changed."_s << false;
+    QTest::newRow("plain http") << u"http"_s << badAddress << false;
+    QTest::newRow("other host") << u"other host"_s << badAddress << false;
+    QTest::newRow("not an address") << u"not an address"_s << badAddress << false;
+    QTest::newRow("404") << u"404"_s << u"The download failed (404)."_s << true;
+    QTest::newRow("redirect to another host") << u"offsite redirect"_s << u"The download failed (302)."_s << true;
+    QTest::newRow("redirect to plain http") << u"http redirect"_s << u"The download failed (301)."_s << true;
+    QTest::newRow("one byte too long") << u"one byte more"_s << mismatch << true;
+    QTest::newRow("bytes beyond size") << u"half size"_s << mismatch << true;
+    QTest::newRow("one byte short") << u"one byte less"_s << mismatch << true;
+    QTest::newRow("digest differs") << u"digest"_s << mismatch << true;
+    QTest::newRow("not a zip") << u"not a zip"_s << u"The download didn't pass ditto. Nothing was changed."_s << true;
+    QTest::newRow("folder instead of the bundle") << u"folder"_s << notTheBuild << true;
+    QTest::newRow("wrong version") << u"version"_s << notTheBuild << true;
+    QTest::newRow("wrong build") << u"build"_s << notTheBuild << true;
+    QTest::newRow("legacy identifier inside") << u"identifier"_s << notTheBuild << true;
+    QTest::newRow("seal broken") << u"seal"_s << u"The download didn't pass codesign. Nothing was changed."_s << true;
+    QTest::newRow("app stays open") << u"stays open"_s
+                                    << u"Orvane stayed open, so it wasn't updated. Quit it and press Update again."_s << true;
+    QTest::newRow("four drops") << u"four drops"_s << u"Couldn't update Orvane: *"_s << true;
+    QTest::newRow("Trash out of reach") << u"trash"_s << u"Couldn't update Orvane: The Trash is out of reach."_s << true;
+}
+
+void TestUpdaterInstall::failures()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    QFETCH(bool, downloads);
+    const QString path = u"/releases/Orvane-2.1.zip"_s;
+    const QString port = QString::number(site_.port());
+    const auto archiveWith = [this](const QString& id, const QString& version, const QString& build,
+                                    const std::function<void(const QString&)>& hook = {}) {
+        return rig_->archive(id, version, build, hook);
+    };
+    const QByteArray good = archiveWith(Rig::bundleID(), u"2.1"_s, u"210"_s);
+    Release release = rig_->release(good);
+
+    if (fault == u"wrong app")
+        release.bundleID = "com.other.Orvane";
+    if (fault == u"http")
+        release.url = "http://localhost:" + port.toStdString() + path.toStdString();
+    if (fault == u"other host")
+        release.url = "https://127.0.0.1:" + port.toStdString() + path.toStdString();
+    if (fault == u"not an address")
+        release.url = "https://local host/x.zip";
+    if (fault == u"404")
+        site_.remove(path);
+    if (fault == u"offsite redirect")
+        QVERIFY(site_.fault({{u"path"_s, path}, {u"kind"_s, u"redirect"_s},
+                             {u"location"_s, u"https://127.0.0.1:"_s + port + path}}));
+    if (fault == u"http redirect")
+        QVERIFY(site_.fault({{u"path"_s, path}, {u"kind"_s, u"redirect"_s}, {u"status"_s, 301},
+                             {u"location"_s, u"http://localhost:"_s + port + path}}));
+    if (fault == u"one byte more")
+        site_.put(path, good + 'x');
+    if (fault == u"half size")
+        release.size = good.size() / 2;
+    if (fault == u"one byte less")
+        site_.put(path, good.chopped(1));
+    if (fault == u"digest")
+        release.sha256 = std::string(64, '0');
+    if (fault == u"not a zip")
+        release = rig_->release(QByteArray(5000, 'z'));
+    if (fault == u"folder")
+        release = rig_->release(archiveWith(Rig::bundleID(), u"2.1"_s, u"210"_s, [](const QString& bundle) {
+            QDir().rename(bundle, bundle.chopped(4));
+        }));
+    if (fault == u"version")
+        release = rig_->release(archiveWith(Rig::bundleID(), u"2.0"_s, u"210"_s));
+    if (fault == u"build")
+        release = rig_->release(archiveWith(Rig::bundleID(), u"2.1"_s, u"209"_s));
+    if (fault == u"identifier")
+        release = rig_->release(archiveWith(u"com.orvane.Orvane"_s, u"2.1"_s, u"210"_s));
+    if (fault == u"seal")
+        release = rig_->release(archiveWith(Rig::bundleID(), u"2.1"_s, u"210"_s, [](const QString& bundle) {
+            QFile tampered(bundle + u"/Contents/Resources/tampered"_s);
+            QVERIFY(tampered.open(QIODevice::WriteOnly));
+        }));
+    if (fault == u"stays open") {
+        rig_->running.apps = {{.pid = 41, .bundleID = Rig::bundleID(), .bundlePath = u"/x/Orvane.app"_s}};
+        rig_->running.quitsAfterPolls = -1;
+    }
+    if (fault == u"four drops")
+        QVERIFY(site_.fault({{u"path"_s, path}, {u"kind"_s, u"drop"_s}, {u"after"_s, 20000}, {u"times"_s, 4}}));
+    if (fault == u"trash")
+        rig_->trash.fails = true;
+
+    const QString old = rig_->installed(u"2.0"_s, u"200"_s);
+    auto updater = rig_->updater();
+    const QDateTime start = rig_->clock;
+    QVERIFY(finish(installOver(*updater, release, old)));
+
+    const Job job = updater->jobs().value(u"orvane"_s);
+    QVERIFY(job.failed);
+    QCOMPARE(job.fraction, std::nullopt);
+    if (message.endsWith(u'*'))
+        QVERIFY2(job.status.startsWith(message.chopped(1)) && job.status.size() > message.size(), qPrintable(job.status));
+    else
+        QCOMPARE(job.status, message);
+
+    QCOMPARE(rig_->workFolders(), QStringList());
+    QCOMPARE(!site_.requests(path).isEmpty(), downloads);
+    if (fault == u"wrong app")
+        QCOMPARE(site_.requests(path).size(), 0);
+    if (fault != u"trash") {
+        // Nothing outside the work folder was touched.
+        QCOMPARE(versionAt(old), std::optional(u"2.0"_s));
+        QCOMPARE(rig_->trash.trashed, QStringList());
+        QCOMPARE(rig_->registry.registered, QStringList());
+    }
+    const bool checked = downloads && !fault.contains(u"redirect") && fault != u"404" && fault != u"four drops"
+                         && fault != u"half size" && fault != u"one byte more";
+    if (!checked || fault == u"digest" || fault == u"one byte less")
+        QCOMPARE(rig_->zip.calls.load(), 0); // the archive never went further
+    if (fault == u"stays open") {
+        QVERIFY(start.msecsTo(rig_->clock) > 600000);
+        QVERIFY(start.msecsTo(rig_->clock) <= 601000); // given up at the first look past 600 s
+        QCOMPARE(rig_->running.quitRequests.size(), 1);
+    }
+    if (fault == u"four drops")
+        QCOMPARE(rig_->sleeps, (QList<std::chrono::milliseconds>{3s, 6s, 9s}));
+}
+
+void TestUpdaterInstall::stepsInOrderReopenedOldInTrash()
+{
+    const Release release = rig_->release(rig_->archive(Rig::bundleID(), u"2.1"_s, u"210"_s));
+    const QString old = rig_->installed(u"2.0"_s, u"200"_s);
+    // Quits after 10 looks, half a second apart: past the 4 s.
+    rig_->running.apps = {{.pid = 41, .bundleID = u"com.orvane.Orvane"_s, .bundlePath = old}};
+    rig_->running.quitsAfterPolls = 10;
+    auto updater = rig_->updater();
+    JobLog log(*updater, u"orvane"_s);
+    QVERIFY(finish(installOver(*updater, release, old)));
+
+    QCOMPARE(log.steps(), (QStringList{u"Downloading Orvane 2.1\u2026"_s, u"Checking the download\u2026"_s,
+                                       u"Closing Orvane\u2026"_s,
+                                       u"Waiting for Orvane to close: finish or stop what it's doing, then quit it."_s,
+                                       u"Installing Orvane 2.1\u2026"_s, u"(removed)"_s}));
+    // The fraction: 0 first, rising, 1 last, and only while downloading.
+    QList<double> fractions;
+    for (const auto& value : log.values) {
+        if (value && value->fraction)
+            fractions.append(*value->fraction);
+        if (value)
+            QCOMPARE(value->fraction.has_value(), value->status.startsWith(u"Downloading"_s));
+    }
+    QVERIFY(fractions.size() >= 2);
+    QCOMPARE(fractions.first(), 0.0);
+    QCOMPARE(fractions.last(), 1.0);
+    QVERIFY(std::is_sorted(fractions.cbegin(), fractions.cend()));
+    for (const auto& value : log.values)
+        QVERIFY(!value || !value->failed);
+
+    QCOMPARE(updater->jobs(), Jobs());
+    QCOMPARE(versionAt(old), std::optional(u"2.1"_s));
+    QCOMPARE(rig_->trash.trashed.size(), 1);
+    QCOMPARE(versionAt(rig_->trash.folder() + u"/Orvane.app"_s), std::optional(u"2.0"_s));
+    QCOMPARE(rig_->registry.registered, QStringList{old});
+    QCOMPARE(rig_->workspace.opened, (QList<FakeWorkspace::Opened>{{old, std::nullopt}}));
+    QCOMPARE(rig_->running.quitRequests.size(), 1);
+    QCOMPARE(QDir(rig_->places.applications).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{u"Orvane.app"_s}); // no staging left behind
+    QCOMPARE(rig_->workFolders(), QStringList());
+}
+
+void TestUpdaterInstall::quitWithinFourSecondsNeverWaits()
+{
+    const Release release = rig_->release(rig_->archive(Rig::bundleID(), u"2.1"_s, u"210"_s));
+    const QString old = rig_->installed(u"2.0"_s, u"200"_s);
+    rig_->running.apps = {{.pid = 41, .bundleID = Rig::bundleID(), .bundlePath = old}};
+    rig_->running.quitsAfterPolls = 7; // 3.5 s
+    auto updater = rig_->updater();
+    JobLog log(*updater, u"orvane"_s);
+    QVERIFY(finish(installOver(*updater, release, old)));
+    QVERIFY(!log.steps().join(u'|').contains(u"Waiting"_s));
+    QVERIFY(log.steps().contains(u"Closing Orvane\u2026"_s));
+    QCOMPARE(versionAt(old), std::optional(u"2.1"_s));
+}
+
+void TestUpdaterInstall::notRunningNotOpened()
+{
+    const Release release = rig_->release(rig_->archive(Rig::bundleID(), u"2.1"_s, u"210"_s));
+    const QString old = rig_->installed(u"2.0"_s, u"200"_s);
+    auto updater = rig_->updater();
+    JobLog log(*updater, u"orvane"_s);
+    QVERIFY(finish(installOver(*updater, release, old)));
+    QCOMPARE(versionAt(old), std::optional(u"2.1"_s));
+    QVERIFY(!log.steps().join(u'|').contains(u"Closing"_s));
+    QCOMPARE(rig_->workspace.opened, QList<FakeWorkspace::Opened>());
+    QCOMPARE(rig_->running.quitRequests.size(), 0);
+}
+
+void TestUpdaterInstall::resumesAfterTwoDrops()
+{
+    const QString path = u"/releases/Orvane-2.1.zip"_s;
+    const Release release = rig_->release(rig_->archive(Rig::bundleID(), u"2.1"_s, u"210"_s));
+    QVERIFY(site_.fault({{u"path"_s, path}, {u"kind"_s, u"drop"_s}, {u"after"_s, 70000}, {u"times"_s, 2}}));
+    auto updater = rig_->updater();
+    QVERIFY(finish(installOver(*updater, release, std::nullopt)));
+    QCOMPARE(updater->jobs(), Jobs());
+    QCOMPARE(rig_->sleeps, (QList<std::chrono::milliseconds>{3s, 6s}));
+
+    const QJsonArray seen = site_.requests(path);
+    QCOMPARE(seen.size(), 3);
+    QCOMPARE(seen[0][u"status"_s].toInt(), 200);
+    QVERIFY(seen[0][u"range"_s].isNull());
+    for (int i = 1; i < 3; ++i) {
+        QCOMPARE(seen[i][u"status"_s].toInt(), 206);
+        QVERIFY(seen[i][u"range"_s].toString().startsWith(u"bytes="_s));
+        QVERIFY(!seen[i][u"ifRange"_s].toString().isEmpty());
+    }
+    // Each attempt resumed from what the one before had left.
+    QVERIFY(seen[1][u"range"_s].toString() != u"bytes=0-"_s);
+    QVERIFY(seen[2][u"range"_s].toString() != seen[1][u"range"_s].toString());
+    QCOMPARE(versionAt(rig_->places.applications + u"/Orvane.app"_s), std::optional(u"2.1"_s));
+}
+
+void TestUpdaterInstall::sameSiteRedirectFollowed()
+{
+    const Release release = rig_->release(rig_->archive(Rig::bundleID(), u"2.1"_s, u"210"_s));
+    const QString moved = u"/releases/moved.zip"_s;
+    QVERIFY(site_.fault({{u"path"_s, moved}, {u"kind"_s, u"redirect"_s}, {u"location"_s, u"/releases/Orvane-2.1.zip"_s}}));
+    Release redirected = release;
+    redirected.url = site_.url(moved).toStdString();
+    auto updater = rig_->updater();
+    QVERIFY(finish(installOver(*updater, redirected, std::nullopt)));
+    QCOMPARE(updater->jobs(), Jobs());
+    QCOMPARE(site_.requests(moved).size(), 1);
+    QCOMPARE(site_.requests(u"/releases/Orvane-2.1.zip"_s).size(), 1);
+}
+
+void TestUpdaterInstall::freshInstallGoesToApplications_data()
+{
+    QTest::addColumn<bool>("systemFolderWritable");
+    QTest::newRow("system folder writable") << true;
+    QTest::newRow("system folder out of reach") << false;
+}
+
+void TestUpdaterInstall::freshInstallGoesToApplications()
+{
+    QFETCH(bool, systemFolderWritable);
+    Places places = rig_->places;
+    if (!systemFolderWritable)
+        places.applications = rig_->dir.path() + u"/missing/Applications"_s;
+    FakeWorkspace workspace(places);
+    Updater::Setup setup = rig_->setup(&workspace);
+    Updater updater(std::move(setup));
+    const Release release = rig_->release(rig_->archive(Rig::bundleID(), u"2.1"_s, u"210"_s));
+    QVERIFY(finish(installOver(updater, release, std::nullopt)));
+
+    const QString expected = (systemFolderWritable ? places.applications : places.home + u"/Applications"_s)
+                             + u"/Orvane.app"_s;
+    QCOMPARE(versionAt(expected), std::optional(u"2.1"_s));
+    QCOMPARE(rig_->registry.registered, QStringList{expected});
+    QCOMPARE(rig_->trash.trashed, QStringList());
+}
+
+void TestUpdaterInstall::secondInstallIgnoredWhileOneRuns()
+{
+    const QString path = u"/releases/Orvane-2.1.zip"_s;
+    const Release release = rig_->release(rig_->archive(Rig::bundleID(), u"2.1"_s, u"210"_s));
+    QVERIFY(site_.fault({{u"path"_s, path}, {u"kind"_s, u"delay"_s}, {u"ms"_s, 500}, {u"times"_s, 1}}));
+    auto updater = rig_->updater();
+    QCoro::Task<void> first = installOver(*updater, release, std::nullopt);
+    QVERIFY(!first.isReady());
+    const Job running = updater->jobs().value(u"orvane"_s);
+    QCoro::Task<void> second = installOver(*updater, release, std::nullopt);
+    QVERIFY(second.isReady()); // returned at once
+    QCOMPARE(updater->jobs().value(u"orvane"_s), running);
+    QVERIFY(finish(std::move(first)));
+    QCOMPARE(updater->jobs(), Jobs());
+    QCOMPARE(site_.requests(path).size(), 1);
+}
+
+void TestUpdaterInstall::failedJobReplacedByNewInstall()
+{
+    const QString path = u"/releases/Orvane-2.1.zip"_s;
+    const Release release = rig_->release(rig_->archive(Rig::bundleID(), u"2.1"_s, u"210"_s));
+    QVERIFY(site_.fault({{u"path"_s, path}, {u"kind"_s, u"status"_s}, {u"status"_s, 503}, {u"times"_s, 1}}));
+    auto updater = rig_->updater();
+    QVERIFY(finish(installOver(*updater, release, std::nullopt)));
+    QCOMPARE(updater->jobs().value(u"orvane"_s).status, u"The download failed (503)."_s);
+
+    JobLog log(*updater, u"orvane"_s);
+    QVERIFY(finish(installOver(*updater, release, std::nullopt)));
+    QCOMPARE(log.steps().first(), u"Downloading Orvane 2.1\u2026"_s);
+    QCOMPARE(updater->jobs(), Jobs());
+    QCOMPARE(site_.requests(path).size(), 2);
+}
+
+void TestUpdaterInstall::selfUpdateSwapsAndRelaunches()
+{
+    const QString own = BundleMaker::make(rig_->places.applications, u"Varn Fenn"_s,
+                                          BundleMaker::info(u"com.varnfenn.VarnFenn"_s, u"1.0"_s, u"10"_s));
+    rig_->own = {.bundleID = u"com.varnfenn.VarnFenn"_s, .bundlePath = own, .version = u"1.0"_s, .build = u"10"_s};
+    Release release = rig_->release(rig_->archive(u"com.varnfenn.VarnFenn"_s, u"1.1"_s, u"11"_s),
+                                    u"/releases/VarnFenn-1.1.zip"_s, u"1.1"_s, u"11"_s);
+    release.bundleID = "com.varnfenn.VarnFenn";
+    auto updater = rig_->updater();
+    QVERIFY(finish(updater->install(Updater::selfID, release, std::nullopt, u"Varn Fenn"_s, {})));
+    QCOMPARE(updater->jobs(), Jobs());
+    QCOMPARE(versionAt(own), std::optional(u"1.1"_s));
+    QCOMPARE(rig_->relaunched, QStringList{own});
+    QCOMPARE(rig_->trash.trashed.size(), 1);
+    QCOMPARE(rig_->workFolders(), QStringList());
+
+    // Another app's bundle is the wrong app for this program.
+    Release other = release;
+    other.bundleID = Rig::bundleID().toStdString();
+    QVERIFY(finish(updater->install(Updater::selfID, other, std::nullopt, u"Varn Fenn"_s, Rig::bundleIDs())));
+    QCOMPARE(updater->jobs().value(Updater::selfID).status,
+             u"The update list names the wrong app for Varn Fenn. Nothing was changed."_s);
+}
+
+void TestUpdaterInstall::updateOfUpToDateAppDoesNothing()
+{
+    const QList<Varn> catalogue = Varn::all({.orvane = Rig::bundleIDs(),
+                                             .kestrum = {u"com.varnfenn.Kestrum"_s},
+                                             .lunavo = {u"com.varnfenn.Lunavo"_s}});
+    const Release release = rig_->release(rig_->archive(Rig::bundleID(), u"2.1"_s, u"210"_s));
+    site_.publish(Manifest{.issued = "2025-03-01T00:00:00Z", .apps = {{"orvane", release}}});
+    const QString installed = rig_->installed(u"2.1"_s, u"210"_s);
+    rig_->workspace.locations.insert(Rig::bundleID(), {installed});
+    Fenn fenn(catalogue, rig_->workspace);
+    auto updater = rig_->updater();
+    QVERIFY(finish(updater->check()));
+    QVERIFY(updater->manifest().has_value());
+
+    QSignalSpy reloads(&fenn, &Fenn::installedChanged);
+    QVERIFY(finish(updater->update(catalogue[0], fenn)));
+    QCOMPARE(updater->jobs(), Jobs());
+    QCOMPARE(site_.requests(u"/releases/Orvane-2.1.zip"_s).size(), 0);
+    QCOMPARE(reloads.count(), 0);
+
+    // An older copy is updated, and the model reloaded.
+    QDir(installed).removeRecursively();
+    rig_->installed(u"2.0"_s, u"200"_s);
+    fenn.reload();
+    QVERIFY(finish(updater->update(catalogue[0], fenn)));
+    QCOMPARE(updater->jobs(), Jobs());
+    QCOMPARE(fenn.installed().value(u"orvane"_s).version, std::optional(u"2.1"_s));
+}
+
+QTEST_GUILESS_MAIN(TestUpdaterInstall)
+#include "TestUpdaterInstall.moc"
