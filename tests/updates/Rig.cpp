@@ -37,6 +37,8 @@ Updater::Setup Rig::setup(const Workspace* other)
     timing.sleep = [this](std::chrono::milliseconds duration) -> QCoro::Task<void> {
         sleeps.append(duration);
         clock = clock.addMSecs(duration.count());
+        if (duringSleep)
+            duringSleep();
         co_return;
     };
     return Updater::Setup{

@@ -57,6 +57,7 @@ public:
     QSettings preferences;
     QDateTime clock = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
     QList<std::chrono::milliseconds> sleeps;
+    std::function<void()> duringSleep; // runs at each sleep of the updater
     QStringList relaunched;
     OwnApp own;
 };

@@ -65,6 +65,7 @@ private Q_SLOTS:
     void quitWithinFourSecondsNeverWaits();
     void notRunningNotOpened();
     void resumesAfterTwoDrops();
+    void changedFileStartsOver();
     void sameSiteRedirectFollowed();
     void freshInstallGoesToApplications_data();
     void freshInstallGoesToApplications();
@@ -321,6 +322,29 @@ void TestUpdaterInstall::resumesAfterTwoDrops()
     // Each attempt resumed from what the one before had left.
     QVERIFY(seen[1][u"range"_s].toString() != u"bytes=0-"_s);
     QVERIFY(seen[2][u"range"_s].toString() != seen[1][u"range"_s].toString());
+    QCOMPARE(versionAt(rig_->places.applications + u"/Orvane.app"_s), std::optional(u"2.1"_s));
+}
+
+void TestUpdaterInstall::changedFileStartsOver()
+{
+    // The site replaces the file between two attempts: the held bytes belong
+    // to the old one, so the site answers the resume with the whole new file.
+    const QString path = u"/releases/Orvane-2.1.zip"_s;
+    const QByteArray fresh = rig_->archive(Rig::bundleID(), u"2.1"_s, u"210"_s);
+    QByteArray stale = fresh;
+    stale[100] = char(stale[100] ^ 1);
+    const Release release = rig_->release(fresh);
+    site_.put(path, stale);
+    QVERIFY(site_.fault({{u"path"_s, path}, {u"kind"_s, u"drop"_s}, {u"after"_s, 70000}, {u"times"_s, 1}}));
+    rig_->duringSleep = [&] { site_.put(path, fresh); };
+    auto updater = rig_->updater();
+    QVERIFY(finish(installOver(*updater, release, std::nullopt)));
+    QCOMPARE(updater->jobs(), Jobs());
+
+    const QJsonArray seen = site_.requests(path);
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen[1][u"range"_s].toString(), u"bytes=70000-"_s);
+    QCOMPARE(seen[1][u"status"_s].toInt(), 200);
     QCOMPARE(versionAt(rig_->places.applications + u"/Orvane.app"_s), std::optional(u"2.1"_s));
 }
 
