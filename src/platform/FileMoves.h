@@ -5,8 +5,12 @@
 // Moves within the file system, with the OS's own error descriptions.
 namespace FileMoves {
 
-// Renames source to destination; fails when the destination exists.
+// Renames source to destination; fails when the destination exists. Across
+// file systems it copies (keeping modes and symlinks) and removes the source.
 Result<void> move(const QString& source, const QString& destination);
+// The copy half of a move across file systems: copies the entry, then removes
+// the source; on failure removes what it copied and leaves the source.
+Result<void> copyAcross(const QString& source, const QString& destination);
 // Swaps two existing paths in one atomic step, where the file system can.
 // Fails (and changes nothing) where it can't; callers then fall back.
 Result<void> exchange(const QString& first, const QString& second);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -41,6 +42,9 @@ private Q_SLOTS:
     void exchangeFailsAndChangesNothing();
     void removeStaysInside();
     void isWritable();
+    void copyAcrossKeepsTheBundle_data();
+    void copyAcrossKeepsTheBundle();
+    void copyAcrossFailureLeavesTheSource();
 };
 
 void TestFileMoves::move_data()
@@ -144,6 +148,83 @@ void TestFileMoves::isWritable()
     const QString file = dir.filePath(QStringLiteral("file"));
     write(file, "x");
     QVERIFY(!FileMoves::isWritable(file + QStringLiteral("/sub")));
+}
+
+
+namespace {
+
+// A bundle with what a real one has: an executable, a symlink, a read-only folder.
+QString makeBundle(const QString& folder)
+{
+    const QString bundle = folder + QStringLiteral("/Orvane.app");
+    write(bundle + QStringLiteral("/Contents/MacOS/orvane"), "#!/bin/sh\n");
+    QFile::setPermissions(bundle + QStringLiteral("/Contents/MacOS/orvane"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    write(bundle + QStringLiteral("/Contents/Resources/Locked/note.txt"), "kept");
+    QFile::link(QStringLiteral("MacOS/orvane"), bundle + QStringLiteral("/Contents/run"));
+    QFile::setPermissions(bundle + QStringLiteral("/Contents/Resources/Locked"), QFile::ReadOwner | QFile::ExeOwner);
+    return bundle;
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info {};
+    lstat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 07777;
+}
+
+} // namespace
+
+// Both through copyAcross directly and through move when the temporary
+// folder lies on another file system than the destination (tmpfs /dev/shm).
+void TestFileMoves::copyAcrossKeepsTheBundle_data()
+{
+    QTest::addColumn<QString>("sourceRoot");
+    QTest::newRow("same file system") << QString();
+    QTest::newRow("another file system") << QStringLiteral("/dev/shm");
+}
+
+void TestFileMoves::copyAcrossKeepsTheBundle()
+{
+    QFETCH(QString, sourceRoot);
+    QTemporaryDir target;
+    const bool crossing = !sourceRoot.isEmpty();
+    if (crossing && !QFileInfo(sourceRoot).isWritable())
+        QSKIP("no second, writable file system here");
+    QTemporaryDir source(crossing ? sourceRoot + QStringLiteral("/varnfenn-test-XXXXXX") : QString());
+    QVERIFY(source.isValid());
+    const QString bundle = makeBundle(source.path());
+    const QString destination = target.filePath(QStringLiteral("Orvane.app"));
+
+    const Result<void> result = crossing ? FileMoves::move(bundle, destination) : FileMoves::copyAcross(bundle, destination);
+
+    QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().description));
+    QVERIFY(!QFileInfo::exists(bundle));
+    QCOMPARE(modeOf(destination + QStringLiteral("/Contents/MacOS/orvane")), mode_t(0705));
+    QCOMPARE(modeOf(destination + QStringLiteral("/Contents/Resources/Locked")), mode_t(0500));
+    QCOMPARE(QFileInfo(destination + QStringLiteral("/Contents/run")).symLinkTarget(),
+             destination + QStringLiteral("/Contents/MacOS/orvane"));
+    QCOMPARE(read(destination + QStringLiteral("/Contents/Resources/Locked/note.txt")), QByteArray("kept"));
+    QFile::setPermissions(destination + QStringLiteral("/Contents/Resources/Locked"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestFileMoves::copyAcrossFailureLeavesTheSource()
+{
+    QTemporaryDir dir;
+    const QString bundle = makeBundle(dir.path());
+    // A fifo can't be copied: the copy fails halfway and must clean up after itself.
+    QVERIFY(mkfifo(QFile::encodeName(bundle + QStringLiteral("/Contents/zz-pipe")).constData(), 0600) == 0);
+    const QString destination = dir.filePath(QStringLiteral("Copy.app"));
+
+    const Result<void> result = FileMoves::copyAcross(bundle, destination);
+
+    QVERIFY(!result.ok());
+    QVERIFY(!result.error().description.isEmpty());
+    QVERIFY(!QFileInfo::exists(destination));
+    QCOMPARE(read(bundle + QStringLiteral("/Contents/Resources/Locked/note.txt")), QByteArray("kept"));
+    QFile::setPermissions(bundle + QStringLiteral("/Contents/Resources/Locked"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 QTEST_GUILESS_MAIN(TestFileMoves)

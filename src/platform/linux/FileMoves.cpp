@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 namespace FileMoves {
 
 namespace {
@@ -66,6 +69,120 @@ void removeInside(int folder)
     closedir(dir);
 }
 
+
+// The kernel copies within a file system; between two it refuses (EXDEV) and
+// we read and write ourselves.
+int copyBytes(int in, int out, off_t size)
+{
+    off_t left = size;
+    while (left > 0) {
+        const ssize_t copied = copy_file_range(in, nullptr, out, nullptr, size_t(left), 0);
+        if (copied < 0) {
+            if (errno == EINTR)
+                continue;
+            if (left == size && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+                break;
+            return errno;
+        }
+        if (copied == 0)
+            return 0; // the file shrank while we copied
+        left -= copied;
+    }
+    std::vector<char> buffer(size_t(1) << 20);
+    while (left > 0) {
+        const ssize_t got = read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got < 0 ? errno : 0;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = write(out, buffer.data() + done, size_t(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0)
+                return errno;
+            done += put;
+        }
+        left -= got;
+    }
+    return 0;
+}
+
+// Copies one entry (file, symlink or folder tree) from one folder to another,
+// keeping modes and symlinks and never following one. Used when a rename
+// crosses file systems (a work folder on tmpfs, Applications on disk).
+// Returns 0 or the errno of the first failure.
+int copyEntry(int fromFolder, const char* fromName, int toFolder, const char* toName)
+{
+    struct stat info {};
+    if (fstatat(fromFolder, fromName, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    const mode_t mode = info.st_mode & 07777 & ~mode_t(S_ISUID | S_ISGID);
+
+    if (S_ISLNK(info.st_mode)) {
+        std::string target(size_t(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+        const ssize_t length = readlinkat(fromFolder, fromName, target.data(), target.size());
+        if (length < 0 || size_t(length) >= target.size())
+            return length < 0 ? errno : ENAMETOOLONG;
+        target.resize(size_t(length));
+        return symlinkat(target.c_str(), toFolder, toName) == 0 ? 0 : errno;
+    }
+
+    if (S_ISREG(info.st_mode)) {
+        const int in = openat(fromFolder, fromName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (in < 0)
+            return errno;
+        const int out = openat(toFolder, toName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (out < 0) {
+            const int error = errno;
+            close(in);
+            return error;
+        }
+        int error = copyBytes(in, out, info.st_size);
+        if (error == 0 && fchmod(out, mode) != 0)
+            error = errno;
+        const timespec times[2] = {info.st_atim, info.st_mtim};
+        futimens(out, times);
+        if (close(out) != 0 && error == 0)
+            error = errno;
+        close(in);
+        return error;
+    }
+
+    if (!S_ISDIR(info.st_mode))
+        return EINVAL; // devices, fifos and sockets don't belong in a bundle
+
+    if (mkdirat(toFolder, toName, S_IRWXU) != 0)
+        return errno;
+    const int from = openat(fromFolder, fromName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int to = openat(toFolder, toName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int error = (from < 0 || to < 0) ? errno : 0;
+    DIR* dir = error == 0 ? fdopendir(dup(from)) : nullptr;
+    if (error == 0 && !dir)
+        error = errno;
+    while (error == 0) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (!entry) {
+            error = errno;
+            break;
+        }
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        error = copyEntry(from, entry->d_name, to, entry->d_name);
+    }
+    if (dir)
+        closedir(dir);
+    // The folder's own mode last, so a read-only folder can still be filled.
+    if (error == 0 && fchmod(to, mode) != 0)
+        error = errno;
+    if (from >= 0)
+        close(from);
+    if (to >= 0)
+        close(to);
+    return error;
+}
+
 } // namespace
 
 Result<void> move(const QString& source, const QString& destination)
@@ -74,6 +191,8 @@ Result<void> move(const QString& source, const QString& destination)
     const QByteArray to = QFile::encodeName(destination);
     if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return {};
+    if (errno == EXDEV)
+        return copyAcross(source, destination);
     if (errno != EINVAL && errno != ENOSYS)
         return moveError(source, destination, errno);
     // File systems without RENAME_NOREPLACE: check, then rename. The window
@@ -82,7 +201,22 @@ Result<void> move(const QString& source, const QString& destination)
     if (lstat(to.constData(), &existing) == 0)
         return moveError(source, destination, EEXIST);
     if (::rename(from.constData(), to.constData()) != 0)
-        return moveError(source, destination, errno);
+        return errno == EXDEV ? copyAcross(source, destination) : moveError(source, destination, errno);
+    return {};
+}
+
+Result<void> copyAcross(const QString& source, const QString& destination)
+{
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(destination);
+    const int error = copyEntry(AT_FDCWD, from.constData(), AT_FDCWD, to.constData());
+    if (error != 0) {
+        // Nothing half-copied stays behind; an existing destination was never ours.
+        if (error != EEXIST)
+            remove(destination);
+        return moveError(source, destination, error);
+    }
+    remove(source);
     return {};
 }
 
