@@ -1,0 +1,297 @@
+#include "ui/AppCard.h"
+
+#include "catalogue/Fenn.h"
+#include "platform/Workspace.h"
+#include "ui/Fonts.h"
+#include "ui/JobView.h"
+#include "ui/Mono.h"
+#include "ui/Pill.h"
+#include "ui/ShrinkingTitle.h"
+#include "ui/TextBlock.h"
+#include "ui/Theme.h"
+#include "updates/Updater.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+
+AppCard::AppCard(Varn varn, int number, Fenn& fenn, Updater& updater, Setup setup, QWidget* parent)
+    : QWidget(parent)
+    , m_varn(std::move(varn))
+    , m_number(number)
+    , m_fenn(fenn)
+    , m_updater(updater)
+    , m_setup(std::move(setup))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setMinimumHeight(minimumHeight);
+    build();
+
+    connect(&m_fenn, &Fenn::installedChanged, this, &AppCard::refresh);
+    connect(&m_updater, &Updater::jobsChanged, this, &AppCard::refresh);
+    connect(&m_updater, &Updater::manifestChanged, this, &AppCard::refresh);
+    connect(&m_icon, &QFutureWatcher<QImage>::finished, this, [this] {
+        const QImage icon = m_icon.result();
+        m_iconView->setPixmap(QPixmap::fromImage(icon));
+    });
+    refresh();
+}
+
+AppCard::~AppCard()
+{
+    // The worker may be reading the icon through the workspace, which is only
+    // promised to outlive the card; a single small file, so the wait is short.
+    m_icon.waitForFinished();
+}
+
+QColor AppCard::accent() const
+{
+    return Theme::accent(m_varn.color);
+}
+
+QString AppCard::numberText(int number)
+{
+    return QStringLiteral("No. %1").arg(number, 2, 10, QLatin1Char('0'));
+}
+
+QString AppCard::installTitle(qint64 bytes)
+{
+    return QStringLiteral("Install \u00B7 %1 MB").arg(bytes / 1'000'000);
+}
+
+void AppCard::build()
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(inset, inset, inset, inset);
+    column->setSpacing(0);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(8);
+    auto* number = new Mono(numberText(m_number), Mono::defaultSize, Theme::text3(), this);
+    number->setObjectName(QStringLiteral("number"));
+    top->addWidget(number);
+    top->addStretch(1);
+    m_version = new Mono(QString(), Mono::defaultSize, Theme::text3(), this);
+    m_version->setObjectName(QStringLiteral("version"));
+    top->addWidget(m_version);
+    column->addLayout(top);
+
+    column->addSpacing(16);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(14);
+    m_iconView = new QLabel(this);
+    m_iconView->setObjectName(QStringLiteral("icon"));
+    m_iconView->setFixedSize(iconSize, iconSize);
+    m_iconView->setScaledContents(true);
+    m_iconView->setAttribute(Qt::WA_TransparentForMouseEvents);
+    nameRow->addWidget(m_iconView, 0, Qt::AlignVCenter);
+    m_name = new ShrinkingTitle(m_varn.name.toUpper(), 38, 0.5, Theme::text1(), 0.7, this);
+    m_name->setObjectName(QStringLiteral("name"));
+    nameRow->addWidget(m_name, 1, Qt::AlignVCenter);
+    column->addLayout(nameRow);
+
+    column->addSpacing(12);
+    auto* line = new TextBlock(Fonts::text(13), Theme::ink(), TextBlock::unlimited, this);
+    line->setObjectName(QStringLiteral("line"));
+    line->setText(m_varn.line);
+    line->setBackground(accent(), QMargins(8, 3, 8, 3));
+    column->addWidget(line, 0, Qt::AlignLeft);
+
+    m_notes = new TextBlock(Fonts::text(11), Theme::text3(), 3, this);
+    m_notes->setObjectName(QStringLiteral("notes"));
+    // The notes' own top inset, so that no gap is left when there are none.
+    m_notes->setBackground(std::nullopt, QMargins(0, 10, 0, 0));
+    column->addWidget(m_notes, 0, Qt::AlignLeft);
+
+    column->addSpacing(20);
+    column->addStretch(1);
+
+    m_job = new JobView(accent(), this);
+    m_job->setObjectName(QStringLiteral("job"));
+    column->addWidget(m_job);
+    connect(m_job, &JobView::tryAgainClicked, this, &AppCard::startUpdate);
+
+    m_updateRow = new QWidget(this);
+    m_updateRow->setObjectName(QStringLiteral("updateRow"));
+    auto* row = new QHBoxLayout(m_updateRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    m_updatePill = new Pill(QString(), accent(), Theme::ink(), true, m_updateRow);
+    m_updatePill->setObjectName(QStringLiteral("update"));
+    row->addWidget(m_updatePill, 0, Qt::AlignVCenter);
+    auto* openBeside = new Pill(QStringLiteral("Open"), std::nullopt, Theme::ink(), false, m_updateRow);
+    openBeside->setObjectName(QStringLiteral("openBeside"));
+    row->addWidget(openBeside, 0, Qt::AlignVCenter);
+    column->addWidget(m_updateRow);
+    connect(m_updatePill, &QAbstractButton::clicked, this, &AppCard::startUpdate);
+    connect(openBeside, &QAbstractButton::clicked, this, &AppCard::open);
+
+    m_tooOld = new Mono(QStringLiteral("Needs macOS %1").arg(m_varn.minMacOS), Mono::defaultSize, Theme::text3(),
+                        this);
+    m_tooOld->setObjectName(QStringLiteral("tooOld"));
+    m_tooOld->setFixedHeight(Pill::capsuleHeight);
+    column->addWidget(m_tooOld);
+
+    m_installPill = new Pill(QString(), accent(), Theme::ink(), true, this);
+    m_installPill->setObjectName(QStringLiteral("install"));
+    column->addWidget(m_installPill);
+    connect(m_installPill, &QAbstractButton::clicked, this, &AppCard::startUpdate);
+
+    m_getPill = new Pill(QStringLiteral("Get"), std::nullopt, Theme::ink(), true, this);
+    m_getPill->setObjectName(QStringLiteral("get"));
+    column->addWidget(m_getPill);
+    connect(m_getPill, &QAbstractButton::clicked, this, [this] {
+        if (m_setup.browse)
+            m_setup.browse(m_setup.site);
+        else
+            QDesktopServices::openUrl(m_setup.site);
+    });
+
+    m_openPill = new Pill(QStringLiteral("Open"), accent(), Theme::ink(), true, this);
+    m_openPill->setObjectName(QStringLiteral("open"));
+    column->addWidget(m_openPill);
+    connect(m_openPill, &QAbstractButton::clicked, this, &AppCard::open);
+}
+
+void AppCard::refresh()
+{
+    const Installed& installed = m_fenn.installed();
+    const auto copy = installed.constFind(m_varn.id);
+    const bool isInstalled = copy != installed.cend();
+    const std::optional<Release> newer = isInstalled ? m_updater.newer(m_varn, m_fenn) : std::nullopt;
+    const auto job = m_updater.jobs().constFind(m_varn.id);
+    const bool hasJob = job != m_updater.jobs().cend();
+    const std::optional<Manifest>& manifest = m_updater.manifest();
+    const auto listed = manifest ? manifest->apps.find(m_varn.id.toStdString()) : decltype(manifest->apps.end())();
+    const bool isListed = manifest && listed != manifest->apps.end();
+
+    if (!isInstalled)
+        m_version->setText(QStringLiteral("Not installed"));
+    else
+        m_version->setText(QLatin1Char('v') + copy->version.value_or(QStringLiteral("?")));
+
+    const QString notes = newer ? QString::fromStdString(newer->notes) : QString();
+    m_notes->setText(notes);
+    m_notes->setVisible(!notes.isEmpty());
+
+    if (hasJob)
+        m_action = Action::Job;
+    else if (isInstalled && newer)
+        m_action = Action::Update;
+    else if (!isInstalled && m_setup.systemMajor < m_varn.minMacOS)
+        m_action = Action::TooOld;
+    else if (!isInstalled && isListed)
+        m_action = Action::Install;
+    else if (!isInstalled)
+        m_action = Action::Get;
+    else
+        m_action = Action::Open;
+
+    if (hasJob)
+        m_job->setJob(job->fraction, job->status, job->failed);
+    if (newer)
+        m_updatePill->setTitle(QStringLiteral("Update to ") + QString::fromStdString(newer->version));
+    if (isListed)
+        m_installPill->setTitle(installTitle(listed->second.size));
+
+    m_job->setVisible(m_action == Action::Job);
+    m_updateRow->setVisible(m_action == Action::Update);
+    m_tooOld->setVisible(m_action == Action::TooOld);
+    m_installPill->setVisible(m_action == Action::Install);
+    m_getPill->setVisible(m_action == Action::Get);
+    m_openPill->setVisible(m_action == Action::Open);
+
+    loadIcon(isInstalled ? std::optional(copy->url) : std::nullopt);
+    update();
+}
+
+void AppCard::loadIcon(const std::optional<QString>& location)
+{
+    if (m_iconFor == location)
+        return;
+    m_iconFor = location;
+    const QSize pixels = QSize(iconSize, iconSize) * devicePixelRatioF();
+    // Reading a bundle's icon is file work and may decode a large picture, so
+    // it runs on a worker. The installed location comes from the model, so the
+    // worker asks the workspace nothing but the icon of that bundle, and falls
+    // back to our own picture of the app as Varn::icon does.
+    m_icon.setFuture(QtConcurrent::run(
+        [workspace = &m_setup.workspace, location, fallback = m_setup.resources + QStringLiteral("/apps/") + m_varn.id
+                                                               + QStringLiteral(".png"),
+         pixels] {
+            QImage icon = location ? workspace->icon(*location) : QImage();
+            if (icon.isNull())
+                icon = QImage(fallback);
+            if (icon.isNull())
+                return icon;
+            return icon.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }));
+}
+
+void AppCard::startUpdate()
+{
+    // Runs on by itself; the click doesn't wait for the install.
+    m_updater.update(m_varn, m_fenn);
+}
+
+void AppCard::open()
+{
+    m_fenn.open(m_varn);
+}
+
+QSize AppCard::sizeHint() const
+{
+    return {300, std::max(minimumHeight, QWidget::sizeHint().height())};
+}
+
+void AppCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath surface;
+    surface.addRoundedRect(QRectF(rect()), radius, radius);
+    painter.fillPath(surface, m_hover ? Theme::bg2() : Theme::bg1());
+
+    painter.save();
+    painter.setClipPath(surface);
+    painter.fillRect(QRectF(0, 0, width(), 3), accent());
+    painter.restore();
+
+    QPainterPath border;
+    border.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    painter.setPen(QPen(Theme::line(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(border);
+}
+
+void AppCard::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    m_hover = true;
+    update();
+}
+
+void AppCard::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    m_hover = false;
+    update();
+}
+
+void AppCard::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        open();
+        event->accept();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}

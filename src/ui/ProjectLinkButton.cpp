@@ -1,0 +1,58 @@
+#include "ui/ProjectLinkButton.h"
+
+#include "ui/Fonts.h"
+#include "ui/Pill.h"
+#include "ui/Theme.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+ProjectLinkButton::ProjectLinkButton(const QString& varnID, const QString& name, const QColor& accent,
+                                     QWidget* parent)
+    : QAbstractButton(parent)
+    , m_varnID(varnID)
+    , m_accent(accent)
+{
+    setText(name);
+    setObjectName(varnID);
+    setFont(Fonts::text(titleSize));
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void ProjectLinkButton::setOpacity(double opacity)
+{
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
+    update();
+}
+
+QSize ProjectLinkButton::sizeHint() const
+{
+    const double title = QFontMetricsF(font()).horizontalAdvance(text());
+    return {int(std::ceil(padding + dotSize + spacing + title + padding)), int(capsuleHeight)};
+}
+
+void ProjectLinkButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(isDown() ? m_opacity * 0.7 : m_opacity);
+    const QRectF frame = rect();
+    painter.fillPath(Pill::capsule(frame), Theme::bg3());
+
+    const QRectF dot(frame.left() + padding, frame.center().y() - dotSize / 2, dotSize, dotSize);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_accent);
+    painter.drawEllipse(dot);
+
+    const QRectF title(dot.right() + spacing, frame.top(), frame.right() - padding - dot.right() - spacing,
+                       frame.height());
+    painter.setFont(font());
+    painter.setPen(Theme::text1());
+    painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+}
