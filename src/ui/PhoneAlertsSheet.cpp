@@ -192,7 +192,7 @@ void PhoneAlertsSheet::refresh()
 
     // The width is fixed; the height follows the wrapped text.
     layout()->activate();
-    setFixedSize(width, heightForWidth(width));
+    setFixedSize(sheetWidth, heightForWidth(sheetWidth));
 }
 
 void PhoneAlertsSheet::keyPressEvent(QKeyEvent* event)

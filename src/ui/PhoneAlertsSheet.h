@@ -26,7 +26,7 @@ public:
         AlertsSite site;
     };
 
-    static constexpr int width = 560;
+    static constexpr int sheetWidth = 560;
     static constexpr int padding = 28;
     static constexpr int spacing = 16;
 
