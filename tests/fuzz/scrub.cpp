@@ -1,0 +1,56 @@
+// The crash scrub on any text, made with any home folder (the input's first
+// line). A scrubbed text must not change when scrubbed again, must keep no
+// "/home/<name>", "/Users/<name>", "/Volumes/<name>" or "/media/<name>" other
+// than "~", and every user or drive name that one of those roots carried must
+// appear fewer times afterwards.
+
+#include "FuzzSupport.h"
+
+#include "crash/Scrub.h"
+
+#include <QRegularExpression>
+
+#include <cstdint>
+
+namespace {
+
+const QRegularExpression& named()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(/(?:home|Users|Volumes|media)/([^/"\\]+))"));
+    return pattern;
+}
+
+qsizetype components(const QString& text, const QString& name)
+{
+    const QRegularExpression component(QStringLiteral("/") + QRegularExpression::escape(name)
+                                       + QStringLiteral(R"((?=[/"\\]|$))"));
+    qsizetype count = 0;
+    for (auto it = component.globalMatch(text); it.hasNext(); it.next())
+        ++count;
+    return count;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QString input = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    const qsizetype newline = input.indexOf(QLatin1Char('\n'));
+    const QString home = newline < 0 ? QString() : input.left(newline);
+    const QString text = newline < 0 ? input : input.mid(newline + 1);
+
+    const Scrub scrub(home);
+    const QString once = scrub.text(text);
+    Fuzz::check(scrub.text(once) == once, "scrubbing twice changed the text");
+
+    for (auto it = named().globalMatch(once); it.hasNext();) {
+        const auto match = it.next();
+        Fuzz::check(match.captured(1) == QStringLiteral("~"), "a name under a user or drive root was kept");
+    }
+    for (auto it = named().globalMatch(text); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (name != QStringLiteral("~"))
+            Fuzz::check(components(once, name) < components(text, name), "a user or drive name survived");
+    }
+    return 0;
+}

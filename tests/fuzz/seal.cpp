@@ -1,0 +1,231 @@
+// Seal verification of any tree. The input is a small script, one command a
+// line, that builds a bundle, may seal it with a trusted key, and may then
+// change it:
+//   D path mode          a folder          F path mode bytes   a file
+//   L path target        a symlink         P path              a named pipe
+//   X path               remove an item    !                   seal it now
+//   S listing            a listing, signed by the trusted key
+//   G text               the signature file's text
+// Verification must never fault; a tree sealed and left alone must pass, and
+// one changed after sealing must fail.
+
+#include "FuzzSupport.h"
+
+#include "fennkit/Base64.h"
+#include "fennkit/BundleSeal.h"
+#include "fennkit/Ed25519.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const Ed25519::Seed seed = [] {
+    Ed25519::Seed s{};
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<unsigned char>(0xa5 ^ (i * 7));
+    return s;
+}();
+
+const std::vector<std::string>& trusted()
+{
+    static const std::vector<std::string> keys = {Base64::encode(Ed25519::publicKey(seed))};
+    return keys;
+}
+
+const fs::path& bundle()
+{
+    static const fs::path path = Fuzz::scratch() / "seal" / "Fuzz.app";
+    return path;
+}
+
+std::vector<std::string> components(std::string_view path)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        parts.emplace_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// The item's place inside the bundle, its parents made as real folders; empty
+// when the path is unusable or would pass through a symlink or a file.
+fs::path place(std::string_view path, bool& madeParents)
+{
+    const auto parts = components(path);
+    for (const std::string& part : parts)
+        if (part.empty() || part == "." || part == ".." || part.find('\0') != std::string::npos)
+            return {};
+    fs::path at = bundle();
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        at /= parts[i];
+        struct stat status {};
+        if (::lstat(at.c_str(), &status) != 0) {
+            if (::mkdir(at.c_str(), 0755) != 0)
+                return {};
+            madeParents = true;
+        } else if (!S_ISDIR(status.st_mode)) {
+            return {};
+        }
+    }
+    return at / parts.back();
+}
+
+mode_t octal(const std::string& text, mode_t fallback)
+{
+    try {
+        return mode_t(std::stoul(text, nullptr, 8)) & 0777;
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Run {
+    bool sealed = false;    // the last "!" succeeded
+    bool changed = false;   // something changed since
+    bool unknown = false;   // the signature file was rewritten since: no verdict expected
+
+    void apply(const std::string& line)
+    {
+        if (line.empty())
+            return;
+        const char command = line[0];
+        if (command == '!') {
+            try {
+                BundleSeal::write(bundle(), seed);
+                sealed = true;
+                changed = unknown = false;
+            } catch (const std::exception&) {
+                sealed = false;
+            }
+            return;
+        }
+        const std::string rest = line.size() > 2 ? line.substr(2) : std::string();
+        if (command == 'S') {
+            writeSeal(rest, Base64::encode(Ed25519::sign(rest, seed)));
+            return;
+        }
+        if (command == 'G') {
+            writeSeal(std::nullopt, rest);
+            return;
+        }
+        std::istringstream words(rest);
+        std::string path;
+        words >> path;
+        bool madeParents = false;
+        const fs::path at = place(path, madeParents);
+        if (at.empty())
+            return;
+        if (at == bundle() / "Contents/_CodeSignature/seal.json.sig")
+            unknown = true;
+        changed |= madeParents;
+        struct stat status {};
+        const bool exists = ::lstat(at.c_str(), &status) == 0;
+        switch (command) {
+        case 'D': {
+            std::string mode;
+            words >> mode;
+            if (!exists && ::mkdir(at.c_str(), 0700) == 0) {
+                ::chmod(at.c_str(), octal(mode, 0755) | 0700);
+                changed = true;
+            } else if (exists && S_ISDIR(status.st_mode)) {
+                const mode_t wanted = octal(mode, 0755) | 0700;
+                changed |= (status.st_mode & 0777) != wanted;
+                ::chmod(at.c_str(), wanted);
+            }
+            break;
+        }
+        case 'F': {
+            std::string mode;
+            words >> mode;
+            std::string bytes;
+            std::getline(words, bytes);
+            if (!bytes.empty())
+                bytes.erase(0, 1);
+            if (exists && !S_ISREG(status.st_mode))
+                break;
+            const mode_t wanted = octal(mode, 0644) | 0600;
+            changed |= !exists || readAll(at) != bytes || (status.st_mode & 0777) != wanted;
+            Fuzz::writeFile(at, bytes);
+            ::chmod(at.c_str(), wanted);
+            break;
+        }
+        case 'L': {
+            std::string target;
+            std::getline(words, target);
+            if (!target.empty())
+                target.erase(0, 1);
+            if (!exists && !target.empty() && ::symlink(target.c_str(), at.c_str()) == 0)
+                changed = true;
+            break;
+        }
+        case 'P':
+            if (!exists && ::mkfifo(at.c_str(), 0644) == 0)
+                changed = true;
+            break;
+        case 'X':
+            if (exists) {
+                std::error_code ignored;
+                fs::remove_all(at, ignored);
+                changed = true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    void writeSeal(const std::optional<std::string>& listing, const std::string& signature)
+    {
+        bool madeParents = false;
+        const fs::path folder = place("Contents/_CodeSignature/x", madeParents).parent_path();
+        if (folder.empty())
+            return;
+        changed |= madeParents;
+        unknown = true;
+        if (listing)
+            Fuzz::writeFile(folder / "seal.json", *listing);
+        Fuzz::writeFile(folder / "seal.json.sig", signature);
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::error_code ignored;
+    fs::remove_all(bundle(), ignored);
+    fs::create_directories(bundle());
+
+    Run run;
+    std::istringstream lines(std::string(reinterpret_cast<const char*>(data), size));
+    std::string line;
+    for (int n = 0; n < 64 && std::getline(lines, line); ++n)
+        run.apply(line);
+
+    const SealResult result = BundleSeal::verify(bundle(), trusted());
+    if (run.sealed && !run.unknown) {
+        if (!run.changed && !result.passed)
+            Fuzz::fail(("a sealed bundle left alone failed: " + result.reason).c_str());
+        if (run.changed && result.passed)
+            Fuzz::fail("a bundle changed after sealing passed");
+    }
+    if (result.passed)
+        Fuzz::check(result.reason.empty(), "a pass with a reason");
+    else
+        Fuzz::check(!result.reason.empty(), "a failure without a reason");
+    return 0;
+}
