@@ -4,6 +4,7 @@
 
 #include <plist/plist.h>
 
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -72,6 +73,20 @@ QVariant toVariant(plist_t node, int depth)
     }
 }
 
+// libplist aborts the whole process (an assertion) when asked for a key whose
+// text holds a NUL byte, which a binary plist can carry in UTF-16. Its XML form
+// writes such bytes as they are, so a document whose XML form has one is
+// refused before any key is read; no real Info.plist holds a NUL.
+bool holdsNul(plist_t root)
+{
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(root, &xml, &length);
+    const bool found = !xml || std::memchr(xml, 0, length) != nullptr;
+    plist_to_xml_free(xml);
+    return found;
+}
+
 } // namespace
 
 QString BundleInfo::plistPath(const QString& bundlePath)
@@ -94,7 +109,7 @@ std::optional<BundleInfo> BundleInfo::fromData(const QByteArray& data)
     plist_t root = nullptr;
     plist_from_memory(data.constData(), uint32_t(data.size()), &root);
     const PlistPtr owner(root);
-    if (!root || plist_get_node_type(root) != PLIST_DICT)
+    if (!root || plist_get_node_type(root) != PLIST_DICT || holdsNul(root))
         return std::nullopt;
     return BundleInfo(toVariant(root, 0).toMap());
 }

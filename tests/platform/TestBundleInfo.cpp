@@ -56,6 +56,14 @@ void TestBundleInfo::unreadable_data()
     QTest::newRow("list at the top") << QByteArray(
         R"(<?xml version="1.0"?><plist version="1.0"><array><string>x</string></array></plist>)");
     QTest::newRow("truncated binary") << QByteArray("bplist00\xd1\x01\x02", 11);
+    // Keys whose UTF-16 text holds a NUL: libplist aborts the process when
+    // asked for such a key, so reading them must refuse the file instead.
+    QTest::newRow("key holding a NUL") << QByteArray::fromHex(
+        "62706c6973743030d10102630061000000625178080b12"
+        "0000000000000101000000000000000300000000000000000000000000000014");
+    QTest::newRow("nested key holding a NUL") << QByteArray::fromHex(
+        "62706c6973743030d2010203045f1012434642756e646c654964656e7469666965725f1010434642756e646c6555524c54797065"
+        "735178a105d106036200e90000080d223537393c0000000000000101000000000000000700000000000000000000000000000041");
 }
 
 void TestBundleInfo::unreadable()
