@@ -20,13 +20,17 @@ const QRegularExpression& named()
     return pattern;
 }
 
+// Plain search, not a pattern: an escaped NUL followed by a digit would read
+// as an octal escape.
 qsizetype components(const QString& text, const QString& name)
 {
-    const QRegularExpression component(QStringLiteral("/") + QRegularExpression::escape(name)
-                                       + QStringLiteral(R"((?=[/"\\]|$))"));
+    const QString needle = QStringLiteral("/") + name;
     qsizetype count = 0;
-    for (auto it = component.globalMatch(text); it.hasNext(); it.next())
-        ++count;
+    for (qsizetype at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + 1)) {
+        const qsizetype end = at + needle.size();
+        if (end == text.size() || text[end] == u'/' || text[end] == u'"' || text[end] == u'\\')
+            ++count;
+    }
     return count;
 }
 
