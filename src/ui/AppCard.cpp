@@ -215,7 +215,9 @@ void AppCard::refresh()
 
 void AppCard::loadIcon(const std::optional<QString>& location)
 {
-    if (m_iconFor == location)
+    // Compared by hand: optional<optional<T>> == optional<T> would take an
+    // unloaded icon for a loaded "not installed" one.
+    if (m_iconFor.has_value() && *m_iconFor == location)
         return;
     m_iconFor = location;
     const QSize pixels = QSize(iconSize, iconSize) * devicePixelRatioF();
@@ -249,7 +251,13 @@ void AppCard::open()
 
 QSize AppCard::sizeHint() const
 {
-    return {300, std::max(minimumHeight, QWidget::sizeHint().height())};
+    return {300, heightForWidth(300)};
+}
+
+int AppCard::heightForWidth(int width) const
+{
+    // Qt's own answer comes from the layout alone and ignores the minimum height.
+    return std::max(minimumHeight, QWidget::heightForWidth(width));
 }
 
 void AppCard::paintEvent(QPaintEvent*)

@@ -60,6 +60,8 @@ public:
     static QString installTitle(qint64 bytes);
 
     QSize sizeHint() const override;
+    // The content's height at a width, but never under the card's minimum.
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

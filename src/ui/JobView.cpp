@@ -16,7 +16,6 @@ JobView::JobView(const QColor& accent, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
     m_progress = new ProgressLine(accent, this);
     m_progress->setObjectName(QStringLiteral("progress"));
@@ -34,6 +33,9 @@ JobView::JobView(const QColor& accent, QWidget* parent)
     m_tryAgain->setObjectName(QStringLiteral("tryAgain"));
     column->addWidget(m_tryAgain, 0, Qt::AlignLeft);
     connect(m_tryAgain, &QAbstractButton::clicked, this, &JobView::tryAgainClicked);
+    // Top-aligned by a stretch, not by the layout's alignment: an aligned
+    // layout is sized by its plain size hint, which gives wrapped text one line.
+    column->addStretch(1);
 }
 
 void JobView::setJob(const std::optional<double>& fraction, const QString& status, bool failed)

@@ -19,6 +19,7 @@
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -125,6 +126,9 @@ private Q_SLOTS:
     void doubleClickOpens();
     void followsTheModel();
     void surface();
+    void icon_data();
+    void icon();
+    void failureGetsItsThreeLines();
 
 private:
     UpdateSite m_site;
@@ -456,6 +460,46 @@ void TestAppCard::surface()
     QCoreApplication::sendEvent(&card, &leave);
     QVERIFY(!card.hover());
     QCOMPARE(pixel(blank).rgb(), Theme::bg1().rgb());
+}
+
+void TestAppCard::icon_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("installed: its own, else ours") << true;
+    QTest::newRow("not installed: ours") << false;
+}
+
+void TestAppCard::icon()
+{
+    QFETCH(bool, installed);
+    Stage stage(m_site);
+    if (installed)
+        stage.install(QStringLiteral("1.0"));
+    AppCard& card = stage.card();
+    const QLabel& icon = child<QLabel>(card, "icon");
+    QCOMPARE(icon.size(), QSize(52, 52));
+    // Loaded on a worker, so it arrives a little later.
+    QTRY_VERIFY(!icon.pixmap().isNull());
+    QCOMPARE(icon.pixmap().size(), QSize(52, 52) * card.devicePixelRatioF());
+}
+
+void TestAppCard::failureGetsItsThreeLines()
+{
+    Stage stage(m_site);
+    AppCard& card = stage.card();
+    JobBoard(stage.updater.get(), QStringLiteral("orvane"))
+        .show(Job{.fraction = 0.5,
+                  .status = QStringLiteral("Couldn't install Orvane: the download from localhost isn't the file the "
+                                           "update list describes, so it was thrown away. Nothing was changed."),
+                  .failed = true});
+    card.resize(300, card.heightForWidth(300));
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    const TextBlock& status = child<JobView>(card, "job").status();
+    QCOMPARE(status.lineCount(status.width()), 3);
+    // Laid out as tall as its lines, not one line of a plain size hint.
+    QCOMPARE(status.height(), status.heightForWidth(status.width()));
+    QVERIFY(child<JobView>(card, "job").tryAgain().geometry().top() >= status.geometry().bottom());
 }
 
 QTEST_MAIN(TestAppCard)
