@@ -10,6 +10,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -51,9 +52,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto match = it.next();
         Fuzz::check(match.captured(1) == QStringLiteral("~"), "a name under a user or drive root was kept");
     }
+    // "/media/<user>/<drive>" takes two names: a root word that is the drive's
+    // name ("/media/anna/media/x") starts no root of its own.
+    static const QRegularExpression drive(QStringLiteral(R"(/media/[^/"\\]+/[^/"\\]+)"));
+    QList<std::pair<qsizetype, qsizetype>> drives;
+    for (auto it = drive.globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        drives.append({match.capturedStart(), match.capturedEnd()});
+    }
     for (auto it = named().globalMatch(text); it.hasNext();) {
-        const QString name = it.next().captured(1);
-        if (name != QStringLiteral("~"))
+        const auto match = it.next();
+        const QString name = match.captured(1);
+        const bool insideDrive = std::any_of(drives.cbegin(), drives.cend(), [&](const auto& span) {
+            return match.capturedStart() > span.first && match.capturedStart() < span.second;
+        });
+        if (name != QStringLiteral("~") && !insideDrive)
             Fuzz::check(components(once, name) < components(text, name), "a user or drive name survived");
     }
     return 0;
