@@ -28,11 +28,22 @@ const QList<Rule>& rules()
     return list;
 }
 
+QString fixedRules(const QString& text)
+{
+    QString out = text;
+    for (const Rule& rule : rules())
+        out.replace(rule.pattern, rule.replacement);
+    return out;
+}
+
 } // namespace
 
 Scrub::Scrub(const QString& homeFolder)
 {
-    const QString home = QDir::cleanPath(homeFolder);
+    // The home is cut after the fixed rules, in the form they leave it: cut
+    // first, a home that is itself a root ("/home") would take the root away
+    // from the names under it ("/home/bo" would become "/~/bo").
+    const QString home = fixedRules(QDir::cleanPath(homeFolder));
     const qsizetype slash = home.lastIndexOf(u'/');
     // The home folder may sit anywhere (/var/lib/anna); its last component is
     // the name. A root-level or relative "home" names nothing to cut.
@@ -44,11 +55,9 @@ Scrub::Scrub(const QString& homeFolder)
 
 QString Scrub::text(const QString& text) const
 {
-    QString out = text;
+    QString out = fixedRules(text);
     if (!m_homeCut.isEmpty())
         out.replace(m_home, m_homeCut);
-    for (const Rule& rule : rules())
-        out.replace(rule.pattern, rule.replacement);
     return out;
 }
 

@@ -89,6 +89,10 @@ void TestScrub::homeFolder_data()
     QTest::newRow("root folder names nothing") << u"/"_s << u"/etc/x"_s << u"/etc/x"_s;
     QTest::newRow("home inside a temporary folder") << u"/tmp/t-1/home/zoltan"_s << u"/tmp/t-1/home/zoltan/x"_s
                                                     << u"/tmp/t-1/home/~/x"_s;
+    QTest::newRow("home that is the root of homes") << u"/home"_s << u"/home/bo/x"_s << u"/~/~/x"_s;
+    QTest::newRow("home below another root of homes") << u"/data/home"_s << u"/data/home/bo/x"_s << u"/data/~/~/x"_s;
+    QTest::newRow("home inside a user's folder") << u"/home/anna/work"_s << u"/home/anna/work/x /home/bo"_s
+                                                 << u"/home/~/~/x /home/~"_s;
 }
 
 void TestScrub::homeFolder()
