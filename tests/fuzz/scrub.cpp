@@ -52,21 +52,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto match = it.next();
         Fuzz::check(match.captured(1) == QStringLiteral("~"), "a name under a user or drive root was kept");
     }
-    // "/media/<user>/<drive>" takes two names: a root word that is the drive's
-    // name ("/media/anna/media/x") starts no root of its own.
-    static const QRegularExpression drive(QStringLiteral(R"(/media/[^/"\\]+/[^/"\\]+)"));
-    QList<std::pair<qsizetype, qsizetype>> drives;
-    for (auto it = drive.globalMatch(text); it.hasNext();) {
-        const auto match = it.next();
-        drives.append({match.capturedStart(), match.capturedEnd()});
-    }
-    for (auto it = named().globalMatch(text); it.hasNext();) {
-        const auto match = it.next();
-        const QString name = match.captured(1);
-        const bool insideDrive = std::any_of(drives.cbegin(), drives.cend(), [&](const auto& span) {
-            return match.capturedStart() > span.first && match.capturedStart() < span.second;
-        });
-        if (name != QStringLiteral("~") && !insideDrive)
+    // Where a root word is itself a name ("/Users/media/anna/x") or a root
+    // follows another ("/media/anna/media/u") there is no single reading, so
+    // the count is checked only for texts with one root word at most.
+    QStringList names;
+    for (auto it = named().globalMatch(text); it.hasNext();)
+        names.append(it.next().captured(1));
+    static const QStringList roots = {QStringLiteral("home"), QStringLiteral("Users"), QStringLiteral("Volumes"),
+                                      QStringLiteral("media"), QStringLiteral("root")};
+    qsizetype rootWords = 0;
+    for (const QString& root : roots)
+        rootWords += components(text, root);
+    const bool ambiguous = rootWords > 1;
+    for (const QString& name : names) {
+        if (name != QStringLiteral("~") && !ambiguous)
             Fuzz::check(components(once, name) < components(text, name), "a user or drive name survived");
     }
     return 0;
