@@ -4,10 +4,12 @@
 deps:
 	./scripts/install-deps
 
+# The demo: a local maker's site and a demo home in .build/demo/, then the
+# window (or, without a display, the head-less runs and snapshots).
 run: deps
 	cmake --preset local
 	cmake --build --preset local
-	".build/local/Varn Fenn.app/Contents/MacOS/varnfenn" --list
+	./scripts/demo --build .build/local --world .build/demo
 
 test: deps
 	cmake --preset local
