@@ -11,6 +11,9 @@
 
 namespace {
 
+// Small enough to keep memory flat, large enough to hold many TLS records.
+constexpr qint64 readBuffer = 1024 * 1024;
+
 struct LaterDelete {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
@@ -92,6 +95,9 @@ QCoro::Task<Download::Ending> Download::attempt(const QNetworkRequest& request)
     const std::unique_ptr<QNetworkReply, LaterDelete> reply(m_web.get(request));
     QNetworkReply* const raw = reply.get();
     m_watch.guard(raw);
+    // Bounds what Qt holds for us: unbounded, its network thread runs ahead of
+    // a busy main thread by hundreds of MB on a 1 GB archive.
+    raw->setReadBufferSize(readBuffer);
     QObject::connect(raw, &QNetworkReply::readyRead, raw, [this, raw] { write(raw); });
 
     QTimer resourceLimit;
