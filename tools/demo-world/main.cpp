@@ -2,15 +2,14 @@
 // in one folder, for `make run` and its test.
 #include "DemoWorld.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
-    // Thumbnails are drawn into images; no display is ever needed.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // Thumbnails are drawn into images in memory: no display, no platform plugin.
+    QCoreApplication app(argc, argv);
 
     QString root;
     bool freshHome = false;
