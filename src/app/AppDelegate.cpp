@@ -5,6 +5,7 @@
 #include "app/LinuxPlatform.h"
 #include "app/ListRun.h"
 #include "app/UpdaterSetup.h"
+#include "app/WindowRun.h"
 #include "catalogue/Fenn.h"
 #include "crash/CrashReports.h"
 #include "platform/linux/LinuxWorkspace.h"
@@ -59,8 +60,7 @@ int AppDelegate::launch(int& argc, char** argv)
     case LaunchOptions::Run::Check:
         return checkRun(argc, argv);
     case LaunchOptions::Run::Window:
-        print(QStringLiteral("varnfenn: the window isn't part of this build yet; try --list.\n"), stderr);
-        return 2;
+        return WindowRun::run(argc, argv, m_options);
     }
     return 2;
 }

@@ -16,6 +16,9 @@ constexpr const char* usage =
     "  --install=ID         check, then install or update one app and exit;\n"
     "                       ID is orvane, kestrum, lunavo or varnfenn (Varn Fenn itself)\n"
     "  --list               print the installed apps and recent projects, then exit\n"
+    "  --snapshot=FILE      open the window, write a PNG picture of it to FILE after 1.5 s, then quit\n"
+    "  --size=WxH           with --snapshot=: the window's size before the picture (for example 1100x780)\n"
+    "  --phone              open the phone-alerts sheet with the window\n"
     "  --help               show this text\n"
     "  --version            show the version\n";
 

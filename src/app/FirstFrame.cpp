@@ -1,0 +1,57 @@
+#include "app/FirstFrame.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+qint64 peakResidentKB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+FirstFrame::FirstFrame(QWidget* window, bool quit, QObject* parent)
+    : QObject(parent)
+    , m_window(window)
+    , m_quit(quit)
+{
+    m_window->installEventFilter(this);
+}
+
+QByteArray FirstFrame::line()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return "first-frame " + QByteArray::number(qint64(std::chrono::nanoseconds(now).count())) + ' '
+        + QByteArray::number(peakResidentKB()) + '\n';
+}
+
+bool FirstFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && event->type() == QEvent::Paint && !m_seen) {
+        m_seen = true;
+        // Once the paint that follows has been put on the screen.
+        QTimer::singleShot(0, this, [this] {
+            const QByteArray text = line();
+            std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+            std::fflush(stderr);
+            if (m_quit)
+                QCoreApplication::quit();
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}

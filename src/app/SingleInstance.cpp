@@ -1,0 +1,137 @@
+#include "app/SingleInstance.h"
+
+#include <QCryptographicHash>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QUrl>
+#include <QVariant>
+
+#include <optional>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// The user id of the process at the other end of a connected local socket.
+std::optional<uid_t> peerUser(qintptr descriptor)
+{
+    struct ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (descriptor < 0 || ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return std::nullopt;
+    return credentials.uid;
+}
+
+bool sameUser(const QLocalSocket& socket)
+{
+    return peerUser(socket.socketDescriptor()) == ::getuid();
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(QObject* parent)
+    : QObject(parent)
+    , m_server(new QLocalServer(this))
+{
+    m_server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
+}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::name(const QString& dataFolder)
+{
+    // The data folder tells apart the sessions of one user that keep their
+    // own files (a second HOME), which must not hand links to each other.
+    const QByteArray folder = QCryptographicHash::hash(dataFolder.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return QStringLiteral("varnfenn.%1.%2").arg(::getuid()).arg(QString::fromLatin1(folder));
+}
+
+bool SingleInstance::handOver(const QString& name, const QStringList& links, int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    socket.connectToServer(name);
+    // A process about to end, with no window yet: waiting here blocks nobody.
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    if (!sameUser(socket))
+        return false; // someone else took the name; our links are not theirs
+    QByteArray message;
+    if (links.isEmpty())
+        message = "\n";
+    for (const QString& link : links)
+        message += link.toUtf8() + '\n';
+    socket.write(message);
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return false;
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(timeoutMs);
+    return true;
+}
+
+bool SingleInstance::listen(const QString& name)
+{
+    return m_server->listen(name);
+}
+
+std::optional<QString> SingleInstance::acceptLine(const QByteArray& line)
+{
+    if (line.size() > maxLine)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(line);
+    if (decoder.hasError())
+        return std::nullopt;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            return std::nullopt;
+    }
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.isLocalFile())
+        return std::nullopt;
+    return text;
+}
+
+void SingleInstance::accept()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!sameUser(*socket)) {
+            socket->abort();
+            continue;
+        }
+        // A connection that says nothing in time is dropped.
+        QTimer::singleShot(readTimeoutMs, socket, [socket] { socket->abort(); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+        if (socket->bytesAvailable() > 0)
+            read(socket);
+    }
+}
+
+void SingleInstance::read(QLocalSocket* socket)
+{
+    int lines = socket->property("lines").toInt();
+    while (socket->canReadLine()) {
+        const QByteArray line = socket->readLine(maxLine + 2);
+        if (!line.endsWith('\n') || ++lines > maxLines) {
+            socket->abort(); // longer than any link, or more than anyone sends
+            return;
+        }
+        const QByteArray body = line.chopped(1);
+        if (body.isEmpty()) {
+            Q_EMIT showRequested();
+        } else if (const auto link = acceptLine(body)) {
+            Q_EMIT showRequested();
+            Q_EMIT linkReceived(*link);
+        }
+    }
+    socket->setProperty("lines", lines);
+    // Bytes that cannot end a line in time mean no one is talking sense.
+    if (socket->bytesAvailable() > maxLine)
+        socket->abort();
+}

@@ -1,0 +1,98 @@
+#include "app/VarnFennApp.h"
+
+#include "app/BuildSettings.h"
+#include "app/UpdaterSetup.h"
+#include "app/UrlEvents.h"
+#include "catalogue/Fenn.h"
+#include "platform/OwnBundle.h"
+#include "ui/AppMark.h"
+#include "ui/DarkAppearance.h"
+#include "ui/FennWindow.h"
+#include "ui/Fonts.h"
+#include "updates/Updater.h"
+
+#include "Settings.h"
+
+#include <QApplication>
+#include <QSettings>
+
+namespace {
+
+std::optional<QString> bundleResources()
+{
+    if (const auto bundle = OwnBundle::containing(QCoreApplication::applicationFilePath()))
+        return *bundle + QStringLiteral("/Contents/Resources");
+    return std::nullopt;
+}
+
+} // namespace
+
+VarnFennApp::VarnFennApp(QObject* parent)
+    : QObject(parent)
+    , m_places(BuildSettings::places())
+    , m_platform(m_places, BuildSettings::site().keys)
+    , m_preferences(UpdaterSetup::preferences())
+{
+    // Before any view is built, so every view measures with the right faces.
+    Fonts::registerAll(bundleResources().value_or(QString()), Fonts::sourceResources(__FILE__));
+    QApplication::setApplicationDisplayName(QStringLiteral("Varn Fenn"));
+    QApplication::setDesktopFileName(QString::fromUtf8(Settings::bundleID));
+    QApplication::setWindowIcon(AppMark::icon());
+    DarkAppearance::apply();
+
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            becameActive();
+    });
+}
+
+// The window goes first: it observes the model and the updater.
+VarnFennApp::~VarnFennApp()
+{
+    m_window.reset();
+    m_links.reset();
+    m_updater.reset();
+    m_fenn.reset();
+}
+
+QString VarnFennApp::resources()
+{
+    return bundleResources().value_or(Fonts::sourceResources(__FILE__));
+}
+
+FennWindow& VarnFennApp::window()
+{
+    if (m_window)
+        return *m_window;
+    const Site site = BuildSettings::site();
+    m_fenn = std::make_unique<Fenn>(BuildSettings::catalogue(), m_platform.workspace());
+    m_updater = std::make_unique<Updater>(UpdaterSetup::make(m_platform.platform(), m_preferences.get()));
+    m_links = std::make_unique<UrlEvents>(m_fenn->catalogue(), site.host, UrlEvents::Actions::of(*m_fenn, *m_updater));
+
+    FennView::Setup setup{
+        .card = {.workspace = m_platform.workspace(),
+                 .resources = resources(),
+                 .site = site.baseURL,
+                 .systemMajor = BuildSettings::systemMajor(),
+                 .browse = {}},
+        .header = {.site = site.baseURL, .appSupport = m_places.appSupport, .icon = AppMark::icon(), .browse = {}},
+        .alerts = {.appSupport = m_places.appSupport, .site = {site.baseURL, site.host, site.extraCA}},
+        .arguments = QCoreApplication::arguments(),
+    };
+    m_window = std::make_unique<FennWindow>(*m_fenn, *m_updater, std::move(setup));
+    return *m_window;
+}
+
+void VarnFennApp::open(const QString& link)
+{
+    window();
+    m_links->open(link);
+}
+
+void VarnFennApp::becameActive()
+{
+    if (!m_fenn)
+        return;
+    m_fenn->reload();
+    m_updater->checkIfStale();
+}

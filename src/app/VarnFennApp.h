@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/LinuxPlatform.h"
+#include "platform/Places.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+class Fenn;
+class FennWindow;
+class QSettings;
+class UrlEvents;
+class Updater;
+
+// The application as a whole, for the window run: registers the typefaces
+// before any view exists, owns the window's model and updater for the life of
+// the process, refreshes both each time the application becomes active, and
+// answers the links it is asked to open.
+class VarnFennApp : public QObject {
+    Q_OBJECT
+
+public:
+    // Needs the QApplication.
+    explicit VarnFennApp(QObject* parent = nullptr);
+    ~VarnFennApp() override;
+
+    // The one window; made on first use together with the model and the updater.
+    FennWindow& window();
+    Fenn* fenn() const { return m_fenn.get(); }
+    Updater* updater() const { return m_updater.get(); }
+
+    // A link given to the program (on its command line or by a later launch).
+    void open(const QString& link);
+
+    // The folder of the bundle's resources, or of the source tree for a build without one.
+    static QString resources();
+
+private:
+    void becameActive();
+
+    Places m_places;
+    LinuxPlatform m_platform;
+    std::unique_ptr<QSettings> m_preferences;
+    std::unique_ptr<Fenn> m_fenn;
+    std::unique_ptr<Updater> m_updater;
+    std::unique_ptr<UrlEvents> m_links;
+    std::unique_ptr<FennWindow> m_window;
+};

@@ -1,0 +1,84 @@
+#include "ui/FennWindow.h"
+
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <QWindow>
+
+FennWindow::FennWindow(Fenn& fenn, Updater& updater, FennView::Setup setup, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("fenn"));
+    setWindowTitle(QStringLiteral("Varn Fenn"));
+    setMinimumSize(minimumContentSize);
+    resize(defaultSize);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_view = new FennView(fenn, updater, std::move(setup), this);
+    column->addWidget(m_view);
+}
+
+Qt::Edges FennWindow::edgesAt(const QPoint& point) const
+{
+    if (isMaximized() || isFullScreen())
+        return {};
+    Qt::Edges edges;
+    if (point.x() < grip)
+        edges |= Qt::LeftEdge;
+    if (point.x() >= width() - grip)
+        edges |= Qt::RightEdge;
+    if (point.y() < grip)
+        edges |= Qt::TopEdge;
+    if (point.y() >= height() - grip)
+        edges |= Qt::BottomEdge;
+    return edges;
+}
+
+void FennWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The window's own events come before any widget's, so the border works
+    // over whatever lies under it.
+    if (QWindow* handle = windowHandle())
+        handle->installEventFilter(this);
+}
+
+bool FennWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != windowHandle())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->buttons() != Qt::NoButton)
+            break;
+        const Qt::Edges edges = edgesAt(mouse->position().toPoint());
+        if (edges) {
+            m_onEdge = true;
+            if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
+                windowHandle()->setCursor(Qt::SizeFDiagCursor);
+            else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge))
+                windowHandle()->setCursor(Qt::SizeBDiagCursor);
+            else if (edges & (Qt::LeftEdge | Qt::RightEdge))
+                windowHandle()->setCursor(Qt::SizeHorCursor);
+            else
+                windowHandle()->setCursor(Qt::SizeVerCursor);
+        } else if (std::exchange(m_onEdge, false)) {
+            // Back inside: the cursor of whatever is under the pointer.
+            const QWidget* under = childAt(mouse->position().toPoint());
+            windowHandle()->setCursor(under ? under->cursor() : cursor());
+        }
+        break;
+    }
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const Qt::Edges edges = edgesAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && edges && windowHandle()->startSystemResize(edges))
+            return true;
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}

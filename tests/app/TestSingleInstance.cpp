@@ -1,0 +1,158 @@
+// One window per user: links handed to the listening process, and nothing but
+// short lines of links accepted from whoever connects.
+
+#include "app/SingleInstance.h"
+
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUuid>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString uniqueName()
+{
+    return u"varnfenn-test."_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// A client that says whatever it likes and then goes.
+void sayRaw(const QString& name, const QByteArray& bytes)
+{
+    QLocalSocket socket;
+    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    socket.connectToServer(name);
+    QVERIFY(socket.waitForConnected(1000));
+    socket.write(bytes);
+    // The listener may hang up before it has all of it; that is its right.
+    socket.waitForBytesWritten(1000);
+    socket.disconnectFromServer();
+}
+
+} // namespace
+
+class TestSingleInstance : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void nameIsPerUserAndDataFolder()
+    {
+        const QString name = SingleInstance::name(u"/home/a/.local/share"_s);
+        QVERIFY(name.contains(u".%1."_s.arg(::getuid())));
+        QCOMPARE(SingleInstance::name(u"/home/a/.local/share"_s), name);
+        QVERIFY(SingleInstance::name(u"/tmp/other/.local/share"_s) != name);
+    }
+
+    void nobodyListening()
+    {
+        QVERIFY(!SingleInstance::handOver(uniqueName(), {u"varnfenn://update?app=orvane"_s}, 500));
+    }
+
+    void secondListenerIsRefused()
+    {
+        const QString name = uniqueName();
+        SingleInstance first;
+        QVERIFY(first.listen(name));
+        SingleInstance second;
+        QVERIFY(!second.listen(name));
+    }
+
+    void linksArriveInOrder()
+    {
+        const QString name = uniqueName();
+        SingleInstance instance;
+        QVERIFY(instance.listen(name));
+        QSignalSpy links(&instance, &SingleInstance::linkReceived);
+        const QStringList sent{u"varnfenn://update?app=orvane"_s, u"varnfenn://update?app=lunavo&x=%C3%A4"_s};
+        QVERIFY(SingleInstance::handOver(name, sent));
+        QTRY_COMPARE(links.count(), 2);
+        QCOMPARE(links[0][0].toString(), sent[0]);
+        QCOMPARE(links[1][0].toString(), sent[1]);
+    }
+
+    void noLinksAsksForTheWindow()
+    {
+        const QString name = uniqueName();
+        SingleInstance instance;
+        QVERIFY(instance.listen(name));
+        QSignalSpy shows(&instance, &SingleInstance::showRequested);
+        QSignalSpy links(&instance, &SingleInstance::linkReceived);
+        QVERIFY(SingleInstance::handOver(name, {}));
+        QTRY_COMPARE(shows.count(), 1);
+        QCOMPARE(links.count(), 0);
+    }
+
+    void garbageChangesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe garbage\n", 14);
+        QTest::newRow("invalid UTF-8") << QByteArray("varnfenn://update?app=\xc3\x28\n");
+        QTest::newRow("control character") << QByteArray("varnfenn://update?app=orvane\x1b[2J\n");
+        QTest::newRow("not a URL") << QByteArray("just some words\n");
+        QTest::newRow("a path") << QByteArray("/home/someone/file\n");
+        QTest::newRow("a file URL") << QByteArray("file:///etc/passwd\n");
+        QTest::newRow("no line end") << QByteArray("varnfenn://update?app=orvane");
+        QTest::newRow("too long a line") << "varnfenn://update?app=orvane&pad=" + QByteArray(5000, 'a') + "\n";
+        QTest::newRow("a flood without line ends") << QByteArray(1 << 20, 'x');
+    }
+
+    void garbageChangesNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString name = uniqueName();
+        SingleInstance instance;
+        QVERIFY(instance.listen(name));
+        QSignalSpy links(&instance, &SingleInstance::linkReceived);
+        QSignalSpy shows(&instance, &SingleInstance::showRequested);
+        sayRaw(name, bytes);
+        QTest::qWait(200);
+        QCOMPARE(links.count(), 0);
+        QCOMPARE(shows.count(), 0);
+        // Still listening, and still taking good links.
+        QVERIFY(SingleInstance::handOver(name, {u"varnfenn://update?app=kestrum"_s}));
+        QTRY_COMPARE(links.count(), 1);
+        QCOMPARE(links[0][0].toString(), u"varnfenn://update?app=kestrum"_s);
+    }
+
+    void tooManyLinesEndTheConnection()
+    {
+        const QString name = uniqueName();
+        SingleInstance instance;
+        QVERIFY(instance.listen(name));
+        QSignalSpy links(&instance, &SingleInstance::linkReceived);
+        QByteArray flood;
+        for (int i = 0; i < SingleInstance::maxLines + 10; ++i)
+            flood += "varnfenn://update?app=orvane&n=" + QByteArray::number(i) + '\n';
+        sayRaw(name, flood);
+        QTest::qWait(200);
+        QCOMPARE(links.count(), SingleInstance::maxLines);
+    }
+
+    void acceptLine_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("update link") << QByteArray("varnfenn://update?app=orvane") << true;
+        QTest::newRow("other scheme") << QByteArray("https://example.com/") << true;
+        QTest::newRow("non-ASCII") << QByteArray("varnfenn://update?app=\xc3\xa4") << true;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("tab") << QByteArray("varnfenn://update?\tapp=orvane") << false;
+        QTest::newRow("bidi override") << QByteArray("varnfenn://update?app=\xe2\x80\xaeorvane") << false;
+        QTest::newRow("no scheme") << QByteArray("update?app=orvane") << false;
+        QTest::newRow("longest") << "a://b?" + QByteArray(SingleInstance::maxLine - 6, 'c') << true;
+        QTest::newRow("one too long") << "a://b?" + QByteArray(SingleInstance::maxLine - 5, 'c') << false;
+    }
+
+    void acceptLine()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, accepted);
+        QCOMPARE(SingleInstance::acceptLine(line).has_value(), accepted);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "TestSingleInstance.moc"
