@@ -194,6 +194,10 @@ void Download::write(QNetworkReply* reply)
 
 Outcome<void> Download::restart()
 {
+    // An empty file is left alone: truncating it marks it on ext4 for a flush
+    // at close, and closing a 1 GB download then blocks the main thread.
+    if (m_file.pos() == 0 && m_file.size() == 0)
+        return {};
     if (!m_file.seek(0) || !m_file.resize(0))
         return PlatformError{m_file.errorString()};
     return {};
