@@ -14,6 +14,8 @@
 #include "Settings.h"
 
 #include <QApplication>
+
+#include <utility>
 #include <QSettings>
 
 namespace {
@@ -30,7 +32,8 @@ std::optional<QString> bundleResources()
 VarnFennApp::VarnFennApp(QObject* parent)
     : QObject(parent)
     , m_places(BuildSettings::places())
-    , m_platform(m_places, BuildSettings::site().keys)
+    // The keys straight from the settings: the site's certificate isn't needed yet.
+    , m_platform(m_places, {Settings::publicKey, Settings::backupKey})
     , m_preferences(UpdaterSetup::preferences())
 {
     // Before any view is built, so every view measures with the right faces.
@@ -80,6 +83,7 @@ FennWindow& VarnFennApp::window()
         .arguments = QCoreApplication::arguments(),
     };
     m_window = std::make_unique<FennWindow>(*m_fenn, *m_updater, std::move(setup));
+    m_made.start();
     return *m_window;
 }
 
@@ -93,6 +97,12 @@ void VarnFennApp::becameActive()
 {
     if (!m_fenn)
         return;
+    // The activation that comes with the window's first showing finds a model
+    // that has just scanned and an updater whose first check is under way:
+    // scanning again would only double the wait for the first frame.
+    if (m_made.isValid() && m_made.elapsed() < freshForMs && !std::exchange(m_activated, true))
+        return;
+    m_activated = true;
     m_fenn->reload();
     m_updater->checkIfStale();
 }

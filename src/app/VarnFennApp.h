@@ -3,6 +3,7 @@
 #include "app/LinuxPlatform.h"
 #include "platform/Places.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 
@@ -37,6 +38,9 @@ public:
     // The folder of the bundle's resources, or of the source tree for a build without one.
     static QString resources();
 
+    // How long after the window is made an activation counts as its launch.
+    static constexpr qint64 freshForMs = 2000;
+
 private:
     void becameActive();
 
@@ -47,4 +51,6 @@ private:
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<UrlEvents> m_links;
     std::unique_ptr<FennWindow> m_window;
+    QElapsedTimer m_made;
+    bool m_activated = false;
 };
