@@ -137,7 +137,13 @@ QCoro::Task<Outcome<void>> Install::checkDigest(const QString& archive) const
 QCoro::Task<Outcome<void>> Install::expand(const QString& archive, const QString& folder) const
 {
     const ZipExpander& zip = m_means.platform.zip;
-    auto expanding = onWorker([&zip, archive, folder] { return zip.expand(archive, folder); });
+    auto expanding = onWorker([&zip, archive, folder] {
+        const Result<void> expanded = zip.expand(archive, folder);
+        // Not needed past here. Removing a 1 GB file can block for a few
+        // hundred ms: here, not on the main thread with the work folder.
+        QFile::remove(archive);
+        return expanded;
+    });
     const Result<void> expanded = co_await expanding;
     if (const Outcome<void> wanted = stillWanted(); !wanted)
         co_return wanted;
