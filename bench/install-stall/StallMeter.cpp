@@ -25,6 +25,9 @@ void StallMeter::start()
 
 void StallMeter::stop()
 {
+    // A block that ends with the measured work gets no tick after it: count
+    // the time since the last tick as one more.
+    tick();
     m_timer.stop();
 }
 
