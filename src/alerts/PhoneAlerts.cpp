@@ -36,8 +36,9 @@ qsizetype characters(const QString& text)
 
 QString newToken()
 {
-    // Safe to call more than once; the random source works even if it failed.
-    (void)sodium_init();
+    // Safe to call more than once; the random source works even if it failed,
+    // so its answer only matters to the compiler.
+    [[maybe_unused]] const int initialised = sodium_init();
     QString token;
     token.reserve(tokenLength);
     for (qsizetype i = 0; i < tokenLength; ++i)
