@@ -8,13 +8,18 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 
 namespace {
 
 // A listing of a bundle with hundreds of thousands of files stays far below this.
 constexpr std::int64_t maximumSize = 64 * 1024 * 1024;
+
+// The same OS wording as the std::system_error the tree walk throws.
+SealFailure cannotRead(const std::string& path, int error)
+{
+    return SealFailure("cannot read " + path + ": " + std::generic_category().message(error));
+}
 
 std::string readPlainFile(int folderFd, const std::string& path)
 {
@@ -25,11 +30,11 @@ std::string readPlainFile(int folderFd, const std::string& path)
             throw SealFailure("not sealed: no " + path);
         if (error == ELOOP)
             throw SealFailure("symlink in place of " + path);
-        throw SealFailure("cannot read " + path + ": " + std::strerror(error));
+        throw cannotRead(path, error);
     }
     struct stat status;
     if (::fstat(file.get(), &status) != 0)
-        throw SealFailure("cannot read " + path + ": " + std::strerror(errno));
+        throw cannotRead(path, errno);
     if (!S_ISREG(status.st_mode))
         throw SealFailure("special file: " + path);
     if (status.st_nlink != 1)
@@ -43,7 +48,7 @@ std::string readPlainFile(int folderFd, const std::string& path)
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
-            throw SealFailure("cannot read " + path + ": " + std::strerror(errno));
+            throw cannotRead(path, errno);
         if (count == 0)
             throw SealFailure("changed while reading: " + path);
         done += static_cast<std::size_t>(count);
