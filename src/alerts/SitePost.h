@@ -20,7 +20,4 @@ public:
 
     // Arguments by value: the caller's temporaries are gone when this resumes.
     static QCoro::Task<std::optional<QJsonObject>> post(AlertsSite site, QUrl url, QJsonObject body);
-
-    // Whether a redirect to `target` may be followed.
-    static bool staysOnSite(const QUrl& target, const QString& host);
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updates/StayOnSite.h"
+#include "web/StayOnSite.h"
 
 #include <QMetaObject>
 

@@ -1,5 +1,7 @@
 #include "updates/WebClient.h"
 
+#include "web/SiteTrust.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -7,10 +9,8 @@ WebClient::WebClient(const QList<QSslCertificate>& extraCA)
     // deleteLater: the last holder may be a coroutine resumed from one of the
     // manager's own replies.
     : m_manager(new QNetworkAccessManager, [](QNetworkAccessManager* manager) { manager->deleteLater(); }),
-      m_tls(QSslConfiguration::defaultConfiguration())
+      m_tls(SiteTrust::configuration(extraCA))
 {
-    // addCaCertificates alone would replace the system's roots, not add to them.
-    m_tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + extraCA);
     m_manager->setCache(nullptr);
 }
 

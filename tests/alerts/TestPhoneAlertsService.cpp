@@ -3,6 +3,7 @@
 
 #include "alerts/PhoneAlerts.h"
 #include "alerts/SitePost.h"
+#include "web/StayOnSite.h"
 
 #include "SiteClient.h"
 #include "SiteProcess.h"
@@ -91,7 +92,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, target);
         QFETCH(bool, followed);
-        QCOMPARE(SitePost::staysOnSite(QUrl(target), u"localhost"_s), followed);
+        QCOMPARE(StayOnSite(u"localhost"_s).allows(QUrl(target)), followed);
     }
 
     void send_data()

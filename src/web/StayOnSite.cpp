@@ -1,4 +1,4 @@
-#include "updates/StayOnSite.h"
+#include "web/StayOnSite.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -16,7 +16,8 @@ void StayOnSite::prepare(QNetworkRequest& request)
 
 bool StayOnSite::allows(const QUrl& target) const
 {
-    return target.isValid() && target.scheme() == QLatin1String("https") && target.host() == m_host;
+    return target.isValid() && target.scheme() == QLatin1String("https") && !m_host.isEmpty()
+        && target.host() == m_host;
 }
 
 void StayOnSite::guard(QNetworkReply* reply) const
