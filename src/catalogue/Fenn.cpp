@@ -1,6 +1,7 @@
 #include "catalogue/Fenn.h"
 
 #include "catalogue/Projects.h"
+#include "platform/BundleInfo.h"
 #include "platform/Workspace.h"
 
 Fenn::Fenn(QList<Varn> catalogue, const Workspace& workspace, QObject* parent)
@@ -15,11 +16,14 @@ void Fenn::reload()
 {
     Installed installed;
     for (const Varn& varn : m_catalogue) {
+        // One workspace query and one Info.plist read per app: asking info()
+        // per key would find the copy and read its plist again for each.
         const auto location = varn.url(m_workspace);
         if (!location)
             continue;
-        installed.insert(varn.id, {*location, varn.info(m_workspace, QStringLiteral("CFBundleShortVersionString")),
-                                   varn.info(m_workspace, QStringLiteral("CFBundleVersion"))});
+        const auto info = BundleInfo::read(*location);
+        installed.insert(varn.id, {*location, info ? info->version() : std::nullopt,
+                                   info ? info->build() : std::nullopt});
     }
     m_installed = std::move(installed);
     Q_EMIT installedChanged();
