@@ -83,7 +83,7 @@ QCoro::Task<Outcome<void>> Install::steps(const WorkFolder& work)
         co_return sealed;
 
     if (m_order.id == self)
-        co_return putSelf(*bundle);
+        co_return co_await putSelf(*bundle);
     co_return co_await putApp(*bundle);
 }
 
@@ -203,7 +203,8 @@ QCoro::Task<Outcome<void>> Install::putApp(const QString& bundle)
         co_return wasRunning.stop();
 
     m_board.show(Job::installing(m_order.name, QString::fromStdString(m_order.release.version)));
-    if (Outcome<void> swapped = Swap(m_means.platform.trash, m_means.platform.registry).into(bundle, target); !swapped)
+    const Swap swap(m_means.platform.trash, m_means.platform.registry);
+    if (Outcome<void> swapped = co_await swap.into(bundle, target); !swapped)
         co_return swapped;
     m_board.remove();
     if (*wasRunning)
@@ -211,18 +212,19 @@ QCoro::Task<Outcome<void>> Install::putApp(const QString& bundle)
     co_return {};
 }
 
-Outcome<void> Install::putSelf(const QString& bundle)
+QCoro::Task<Outcome<void>> Install::putSelf(const QString& bundle)
 {
     if (!m_means.own.bundlePath)
-        return PlatformError{QStringLiteral("This copy doesn't run from an app bundle.")};
+        co_return PlatformError{QStringLiteral("This copy doesn't run from an app bundle.")};
     const QString target = *m_means.own.bundlePath;
     m_board.show(Job::installing(m_order.name, QString::fromStdString(m_order.release.version)));
-    if (Outcome<void> swapped = Swap(m_means.platform.trash, m_means.platform.registry).into(bundle, target); !swapped)
-        return swapped;
+    const Swap swap(m_means.platform.trash, m_means.platform.registry);
+    if (Outcome<void> swapped = co_await swap.into(bundle, target); !swapped)
+        co_return swapped;
     m_board.remove();
     if (m_means.relaunch)
         m_means.relaunch(target);
-    return {};
+    co_return {};
 }
 
 Outcome<void> Install::stillWanted() const

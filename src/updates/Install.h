@@ -54,7 +54,7 @@ private:
     Outcome<void> checkBundle(const QString& bundle) const;
     QCoro::Task<Outcome<void>> checkSeal(const QString& bundle) const;
     QCoro::Task<Outcome<void>> putApp(const QString& bundle);
-    Outcome<void> putSelf(const QString& bundle);
+    QCoro::Task<Outcome<void>> putSelf(const QString& bundle);
     Outcome<void> stillWanted() const;
     QString message(const Stop& stop) const;
 

@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 QString Swap::staging(const QString& target)
 {
@@ -13,18 +16,26 @@ QString Swap::staging(const QString& target)
     return info.dir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".new"));
 }
 
-Outcome<void> Swap::into(const QString& bundle, const QString& target) const
+QCoro::Task<Outcome<void>> Swap::into(QString bundle, QString target) const
 {
     const QString staged = staging(target);
     FileMoves::remove(staged);
     if (Outcome<void> moved = FileMoves::move(bundle, staged); !moved)
-        return moved;
+        co_return moved;
     const Outcome<void> replaced = replace(staged, target);
     // The registry only learns where the app is; a failure there leaves the
-    // app in place and working.
-    if (QFileInfo::exists(target))
-        m_registry.registerBundle(target);
-    return replaced;
+    // app in place and working. On a worker: its entry is committed with a
+    // data sync, which can make the file system flush the whole fresh bundle
+    // first, hundreds of ms the window must not wait.
+    // (A named future, awaited in its own statement: g++ 12 mishandles
+    // temporaries that live across a co_await.)
+    const AppRegistry& registry = m_registry;
+    auto registering = QtConcurrent::run([&registry, target] {
+        if (QFileInfo::exists(target))
+            registry.registerBundle(target);
+    });
+    co_await registering;
+    co_return replaced;
 }
 
 Outcome<void> Swap::replace(const QString& staged, const QString& target) const
