@@ -157,9 +157,14 @@ int copyEntry(int fromFolder, const char* fromName, int toFolder, const char* to
     const int from = openat(fromFolder, fromName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     const int to = openat(toFolder, toName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     int error = (from < 0 || to < 0) ? errno : 0;
-    DIR* dir = error == 0 ? fdopendir(dup(from)) : nullptr;
-    if (error == 0 && !dir)
+    // The listing gets its own descriptor: closedir() closes it, `from` stays ours.
+    const int listing = error == 0 ? dup(from) : -1;
+    DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (error == 0 && !dir) {
         error = errno;
+        if (listing >= 0)
+            close(listing);
+    }
     while (error == 0) {
         errno = 0;
         const dirent* entry = readdir(dir);
