@@ -1,64 +1,36 @@
 #include "BenchFiles.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "Bench.h"
 
-#include <stdexcept>
-#include <string>
-#include <system_error>
-#include <vector>
+#include <QDir>
 
-BenchFiles::BenchFiles(const std::filesystem::path& parent)
+namespace {
+
+std::filesystem::path fsPath(const QString& path)
 {
-    std::string pattern = (parent / "fenn-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::system_error(errno, std::generic_category(), pattern);
-    folder_ = pattern;
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-BenchFiles::~BenchFiles()
+QString made(const QString& folder)
 {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    Bench::require(QDir().mkpath(folder), QStringLiteral("cannot create ") + folder);
+    return folder;
 }
 
-void BenchFiles::write(const std::filesystem::path& path, std::uint64_t bytes, unsigned mode)
+} // namespace
+
+std::filesystem::path BenchFiles::bigFile(const QString& name, std::uint64_t bytes)
 {
-    constexpr std::size_t chunk = 4 * 1024 * 1024;
-    static std::vector<std::uint64_t> buffer(chunk / sizeof(std::uint64_t));
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0)
-        throw std::system_error(errno, std::generic_category(), path.string());
-    while (bytes > 0) {
-        for (std::uint64_t& word : buffer) { // xorshift64
-            state_ ^= state_ << 13;
-            state_ ^= state_ >> 7;
-            state_ ^= state_ << 17;
-            word = state_;
-        }
-        const std::size_t size = bytes < chunk ? static_cast<std::size_t>(bytes) : chunk;
-        if (::write(fd, buffer.data(), size) != static_cast<ssize_t>(size)) {
-            ::close(fd);
-            throw std::system_error(errno, std::generic_category(), path.string());
-        }
-        bytes -= size;
-    }
-    ::close(fd);
+    const QString path = m_folder + QLatin1Char('/') + name;
+    m_filler.write(path, bytes);
+    return fsPath(path);
 }
 
-std::filesystem::path BenchFiles::bigFile(const std::string& name, std::uint64_t bytes)
+std::filesystem::path BenchFiles::bundle(const QString& name, int files, std::uint64_t bytes)
 {
-    const std::filesystem::path path = folder_ / name;
-    write(path, bytes, 0644);
-    return path;
-}
-
-std::filesystem::path BenchFiles::bundle(const std::string& name, int files, std::uint64_t bytes)
-{
-    const std::filesystem::path root = folder_ / (name + ".app");
-    std::filesystem::create_directories(root / "Contents/MacOS");
-    write(root / "Contents/Info.plist", 1200, 0644);
+    const QString root = m_folder + QLatin1Char('/') + name + QStringLiteral(".app");
+    made(root + QStringLiteral("/Contents/MacOS"));
+    m_filler.write(root + QStringLiteral("/Contents/Info.plist"), 1200);
     // About four fifths of the bytes in 1% of the files (binaries, frameworks, big
     // assets), the rest in many small resources: the shape of a creative app.
     const int large = files / 100;
@@ -66,18 +38,17 @@ std::filesystem::path BenchFiles::bundle(const std::string& name, int files, std
     const std::uint64_t smallBytes = bytes - largeBytes;
     const int small = files - large - 1;
     for (int i = 0; i < large; ++i) {
-        const auto folder = root / "Contents/Frameworks" / ("Kit" + std::to_string(i) + ".framework");
-        std::filesystem::create_directories(folder);
-        write(folder / "Kit", largeBytes / static_cast<std::uint64_t>(large), 0755);
-        std::filesystem::create_symlink("Kit", folder / "Current");
+        const QString folder = made(root + QStringLiteral("/Contents/Frameworks/Kit%1.framework").arg(i));
+        m_filler.write(folder + QStringLiteral("/Kit"), largeBytes / std::uint64_t(large), Filler::Kind::Incompressible,
+                       Filler::executable);
+        Bench::require(QFile::link(QStringLiteral("Kit"), folder + QStringLiteral("/Current")),
+                       QStringLiteral("cannot link in ") + folder);
     }
+    // Sizes spread between half and one and a half times the average.
+    const std::uint64_t average = smallBytes / std::uint64_t(small);
     for (int i = 0; i < small; ++i) {
-        const auto folder = root / "Contents/Resources" / ("group" + std::to_string(i % 40));
-        std::filesystem::create_directories(folder);
-        // Sizes spread between half and one and a half times the average.
-        const std::uint64_t average = smallBytes / static_cast<std::uint64_t>(small);
-        const std::uint64_t size = average / 2 + (static_cast<std::uint64_t>(i) * 7919 % (average + 1));
-        write(folder / ("asset" + std::to_string(i) + ".bin"), size, 0644);
+        const QString folder = made(root + QStringLiteral("/Contents/Resources/group%1").arg(i % 40));
+        m_filler.write(folder + QStringLiteral("/asset%1.bin").arg(i), average / 2 + std::uint64_t(i) * 7919 % (average + 1));
     }
-    return root;
+    return fsPath(root);
 }

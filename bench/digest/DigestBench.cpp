@@ -10,60 +10,37 @@
 
 #include "BenchFiles.h"
 
+#include "Bench.h"
+#include "BenchClock.h"
+#include "BenchOptions.h"
+#include "Command.h"
+#include "Scratch.h"
+
 #include "fennkit/BundleSeal.h"
 #include "fennkit/Base64.h"
-#include "fennkit/BundleTree.h"
 #include "fennkit/Ed25519.h"
 #include "fennkit/FileDigest.h"
 #include "fennkit/Updates.h"
 
-#include <chrono>
+#include <QCoreApplication>
+#include <QFile>
+
 #include <cstdio>
-#include <functional>
-#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using BenchClock::bestSeconds;
 
-double bestSeconds(int rounds, const std::function<void()>& work)
+// The digest another tool printed: "SHA2-256(file)= hex" for openssl, "hex  file" for sha256sum.
+std::string digestOf(const QString& program, const QStringList& arguments)
 {
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = Clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
-
-std::string firstWord(const std::string& command)
-{
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        throw std::runtime_error("cannot run " + command);
-    std::string output;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    if (::pclose(pipe) != 0)
-        throw std::runtime_error("failed: " + command);
-    // "SHA2-256(file)= hex" for openssl, "hex  file" for sha256sum.
+    const std::string output = Command::run(program, arguments).toStdString();
     const auto equals = output.find("= ");
     const std::string digest = equals != std::string::npos ? output.substr(equals + 2) : output;
     return digest.substr(0, digest.find_first_of(" \n"));
-}
-
-std::string quoted(const std::filesystem::path& path)
-{
-    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "'" + std::string&&.
-    std::string text(1, '\'');
-    text += path.string();
-    text += '\'';
-    return text;
 }
 
 void line(const char* what, double seconds, double bytes)
@@ -75,25 +52,18 @@ void line(const char* what, double seconds, double bytes)
 
 int main(int argc, char** argv)
 {
-    std::filesystem::path parent = "/tmp";
-    std::uint64_t mib = 1024;
-    int rounds = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        if (option == "--dir")
-            parent = argv[i + 1];
-        else if (option == "--mib")
-            mib = std::stoull(argv[i + 1]);
-        else if (option == "--rounds")
-            rounds = std::stoi(argv[i + 1]);
-    }
-
-    try {
-        BenchFiles files(parent);
+    QCoreApplication app(argc, argv);
+    return Bench::run("bench_digest", [&] {
+        const BenchOptions options(argc, argv);
+        const auto mib = std::uint64_t(options.number("--mib", 1024));
+        const int rounds = int(options.number("--rounds", 3));
+        const Scratch scratch(options.parent(), QStringLiteral("digest"));
+        BenchFiles files(scratch.path());
         const double size = static_cast<double>(mib) * 1024 * 1024;
         std::printf("digest of a %llu MiB file (best of %d, page cache warm)\n",
                     static_cast<unsigned long long>(mib), rounds);
-        const auto big = files.bigFile("big.bin", mib * 1024 * 1024);
+        const auto big = files.bigFile(QStringLiteral("big.bin"), mib * 1024 * 1024);
+        const QString bigName = QFile::decodeName(big.c_str());
         const std::string ours = Updates::sha256(big); // also warms the page cache
 
         std::string openssl;
@@ -102,8 +72,10 @@ int main(int argc, char** argv)
             if (Updates::sha256(big) != ours)
                 throw std::runtime_error("unstable digest");
         });
-        const double dgst = bestSeconds(rounds, [&] { openssl = firstWord("openssl dgst -sha256 " + quoted(big)); });
-        const double sum = bestSeconds(rounds, [&] { coreutils = firstWord("sha256sum " + quoted(big)); });
+        const double dgst = bestSeconds(rounds, [&] {
+            openssl = digestOf(QStringLiteral("openssl"), {QStringLiteral("dgst"), QStringLiteral("-sha256"), bigName});
+        });
+        const double sum = bestSeconds(rounds, [&] { coreutils = digestOf(QStringLiteral("sha256sum"), {bigName}); });
         if (openssl != ours || coreutils != ours)
             throw std::runtime_error("the three digests differ: " + ours + " " + openssl + " " + coreutils);
         line("Updates::sha256", fennkit, size);
@@ -117,9 +89,9 @@ int main(int argc, char** argv)
         const std::uint64_t bundleBytes = 500ull * 1000 * 1000;
         std::printf("\nseal verification of a %d-file / %.0f MB bundle (best of %d, page cache warm)\n", bundleFiles,
                     static_cast<double>(bundleBytes) / 1e6, rounds);
-        const auto bundle = files.bundle("Bench", bundleFiles, bundleBytes);
+        const auto bundle = files.bundle(QStringLiteral("Bench"), bundleFiles, bundleBytes);
         Ed25519::Seed seed = Ed25519::generateSeed();
-        const double sealing = bestSeconds(1, [&] { BundleSeal::write(bundle, seed); });
+        const double sealing = BenchClock::seconds([&] { BundleSeal::write(bundle, seed); });
         const std::vector<std::string> keys {Base64::encode(Ed25519::publicKey(seed))};
 
         // The same bytes hashed file by file with one reusable digest, no checks.
@@ -136,7 +108,7 @@ int main(int argc, char** argv)
             for (const auto& path : paths)
                 digest.ofFile(path);
         });
-        const auto joined = files.bigFile("same-size.bin", static_cast<std::uint64_t>(total));
+        const auto joined = files.bigFile(QStringLiteral("same-size.bin"), static_cast<std::uint64_t>(total));
         Updates::sha256(joined);
         const double oneFile = bestSeconds(rounds, [&] { Updates::sha256(joined); });
         std::filesystem::remove(joined);
@@ -152,9 +124,5 @@ int main(int argc, char** argv)
         line("BundleSeal::verify", verifying, total);
         std::printf("  verify / per-file digest: %.3fx   verify / one-file digest: %.3fx\n", verifying / hashing,
                     verifying / oneFile);
-        return 0;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "bench_digest: %s\n", error.what());
-        return 1;
-    }
+    });
 }

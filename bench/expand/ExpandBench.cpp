@@ -8,58 +8,30 @@
 // before each timed run the file system is synced and the archive is in the
 // page cache, so neither pays for the other's writes.
 
+#include "Bench.h"
+#include "BenchClock.h"
+#include "BenchOptions.h"
 #include "BenchRelease.h"
+#include "Command.h"
+#include "Scratch.h"
 
 #include "platform/linux/LibarchiveZip.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <stdexcept>
 
 namespace {
 
-struct Options {
-    QString parent = QStringLiteral("/tmp");
-    std::uint64_t mib = 1024;
-    int files = 2000;
-    int rounds = 2;
-};
-
-Options parse(int argc, char** argv)
-{
-    Options o;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const QString option = QString::fromLocal8Bit(argv[i]);
-        const QString value = QString::fromLocal8Bit(argv[i + 1]);
-        if (option == QLatin1String("--dir"))
-            o.parent = value;
-        else if (option == QLatin1String("--mib"))
-            o.mib = value.toULongLong();
-        else if (option == QLatin1String("--files"))
-            o.files = value.toInt();
-        else if (option == QLatin1String("--rounds"))
-            o.rounds = value.toInt();
-    }
-    return o;
-}
-
-void require(bool ok, const QString& what)
-{
-    if (!ok)
-        throw std::runtime_error(what.toStdString());
-}
+using Bench::require;
 
 void readThrough(const QString& path)
 {
@@ -69,14 +41,12 @@ void readThrough(const QString& path)
     }
 }
 
+// Seconds to expand into an empty `destination`, the earlier writes already on disk.
 double timed(const QString& destination, const std::function<void()>& work)
 {
     QDir(destination).removeRecursively();
     ::sync();
-    QElapsedTimer clock;
-    clock.start();
-    work();
-    return double(clock.nsecsElapsed()) / 1e9;
+    return BenchClock::seconds(work);
 }
 
 // Every entry below the folder with its kind and size, to compare two expansions.
@@ -100,51 +70,41 @@ QStringList listing(const QString& folder)
 
 int main(int argc, char** argv)
 {
-    const Options options = parse(argc, argv);
     QCoreApplication app(argc, argv);
-    QTemporaryDir scratch(options.parent + QStringLiteral("/fenn-bench-expand-XXXXXX"));
-    if (!scratch.isValid()) {
-        std::fprintf(stderr, "bench_expand: no scratch folder under %s\n", qPrintable(options.parent));
-        return 1;
-    }
-    const QString root = scratch.path();
+    return Bench::run("bench_expand", [&] {
+        const BenchOptions options(argc, argv);
+        const auto mib = std::uint64_t(options.number("--mib", 1024));
+        const int files = int(options.number("--files", 2000));
+        const int rounds = int(options.number("--rounds", 2));
+        const Scratch scratch(options.parent(), QStringLiteral("expand"));
 
-    try {
-        const QString staging = root + QStringLiteral("/staging");
-        const QString bundle = BenchRelease::writeBundle(staging, QStringLiteral("2.1"), QStringLiteral("210"),
-                                                         options.mib * 1024 * 1024, options.files);
-        require(!bundle.isEmpty() && BenchRelease::seal(bundle), BenchRelease::lastError());
-        const QString archive = root + QStringLiteral("/Orvane-2.1.zip");
-        require(!BenchRelease::pack(bundle, QStringLiteral("https://localhost/releases/Orvane-2.1.zip"), archive)
-                     .isEmpty(),
-                BenchRelease::lastError());
+        const QString staging = scratch.path(QStringLiteral("staging"));
+        const QString bundle =
+            BenchRelease::writeBundle(staging, QStringLiteral("2.1"), QStringLiteral("210"), mib * 1024 * 1024, files);
+        BenchRelease::seal(bundle);
+        const QString archive = scratch.path(QStringLiteral("Orvane-2.1.zip"));
+        BenchRelease::pack(bundle, QStringLiteral("https://localhost/releases/Orvane-2.1.zip"), archive);
         QDir(staging).removeRecursively();
         readThrough(archive);
 
         std::printf("expansion of a %.1f MiB release archive (%llu MiB in %d files) into a new folder\n",
-                    double(QFileInfo(archive).size()) / 1048576.0, static_cast<unsigned long long>(options.mib),
-                    options.files);
+                    double(QFileInfo(archive).size()) / 1048576.0, static_cast<unsigned long long>(mib), files);
         std::fflush(stdout);
         const LibarchiveZip zip;
-        const QString ours = root + QStringLiteral("/ours");
-        const QString theirs = root + QStringLiteral("/bsdtar");
+        const QString ours = scratch.path(QStringLiteral("ours"));
+        const QString theirs = scratch.path(QStringLiteral("bsdtar"));
         const auto runOurs = [&] {
             const Result<void> expanded = zip.expand(archive, ours);
             require(bool(expanded), QStringLiteral("LibarchiveZip failed"));
         };
         const auto runBsdtar = [&] {
             QDir().mkpath(theirs);
-            QProcess bsdtar;
-            bsdtar.setWorkingDirectory(theirs);
-            bsdtar.start(QStringLiteral("bsdtar"), {QStringLiteral("-xf"), archive});
-            require(bsdtar.waitForFinished(-1) && bsdtar.exitStatus() == QProcess::NormalExit
-                        && bsdtar.exitCode() == 0,
-                    QStringLiteral("bsdtar failed: ") + QString::fromUtf8(bsdtar.readAllStandardError()));
+            Command::run(QStringLiteral("bsdtar"), {QStringLiteral("-xf"), archive}, theirs);
         };
 
         double bestOurs = 1e300;
         double bestBsdtar = 1e300;
-        for (int round = 1; round <= options.rounds; ++round) {
+        for (int round = 1; round <= rounds; ++round) {
             double ourSeconds = 0;
             double bsdtarSeconds = 0;
             if (round % 2 == 1) {
@@ -166,11 +126,7 @@ int main(int argc, char** argv)
                         bsdtarSeconds / ourSeconds);
             std::fflush(stdout);
         }
-        std::printf("  best of %d: ours %.2f s, bsdtar %.2f s, ratio %.3fx\n", options.rounds, bestOurs, bestBsdtar,
+        std::printf("  best of %d: ours %.2f s, bsdtar %.2f s, ratio %.3fx\n", rounds, bestOurs, bestBsdtar,
                     bestBsdtar / bestOurs);
-        return 0;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "bench_expand: %s\n", error.what());
-        return 1;
-    }
+    });
 }

@@ -8,8 +8,14 @@
 // Everything lives in one temporary folder under FOLDER (default /tmp),
 // removed at the end; HOME and the XDG folders point into it.
 
-#include "BenchRelease.h"
 #include "StallMeter.h"
+
+#include "Bench.h"
+#include "BenchClock.h"
+#include "BenchHome.h"
+#include "BenchOptions.h"
+#include "BenchRelease.h"
+#include "Scratch.h"
 
 #include "SiteProcess.h"
 
@@ -25,118 +31,62 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include <cstdio>
-#include <stdexcept>
 
-namespace {
-
-struct Options {
-    QString parent = QStringLiteral("/tmp");
-    std::uint64_t mib = 1024;
-    int files = 2000;
-    int rounds = 2;
-    int interval = 2;
-};
-
-Options parse(int argc, char** argv)
-{
-    Options o;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const QString option = QString::fromLocal8Bit(argv[i]);
-        const QString value = QString::fromLocal8Bit(argv[i + 1]);
-        if (option == QLatin1String("--dir"))
-            o.parent = value;
-        else if (option == QLatin1String("--mib"))
-            o.mib = value.toULongLong();
-        else if (option == QLatin1String("--files"))
-            o.files = value.toInt();
-        else if (option == QLatin1String("--rounds"))
-            o.rounds = value.toInt();
-        else if (option == QLatin1String("--interval"))
-            o.interval = value.toInt();
-    }
-    return o;
-}
-
-void require(bool ok, const QString& what)
-{
-    if (!ok)
-        throw std::runtime_error(what.toStdString());
-}
-
-// The user's folders inside the scratch folder: nothing reaches the real home.
-void homeIn(const QString& home)
-{
-    QDir().mkpath(home);
-    qputenv("HOME", QFile::encodeName(home));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/.cache")));
-}
-
-} // namespace
+using Bench::require;
 
 int main(int argc, char** argv)
 {
-    const Options options = parse(argc, argv);
-    QTemporaryDir scratch(options.parent + QStringLiteral("/fenn-bench-install-XXXXXX"));
-    if (!scratch.isValid()) {
-        std::fprintf(stderr, "bench_install_stall: no scratch folder under %s\n", qPrintable(options.parent));
-        return 1;
-    }
-    const QString root = scratch.path();
-    homeIn(root + QStringLiteral("/home"));
-    QCoreApplication app(argc, argv);
+    return Bench::run("bench_install_stall", [&] {
+        const BenchOptions options(argc, argv);
+        const auto mib = std::uint64_t(options.number("--mib", 1024));
+        const int files = int(options.number("--files", 2000));
+        const int rounds = int(options.number("--rounds", 2));
+        const int interval = int(options.number("--interval", 2));
+        const Scratch scratch(options.parent(), QStringLiteral("install"));
+        const Places places{.home = scratch.path(QStringLiteral("home")),
+                            .applications = scratch.path(QStringLiteral("Applications")),
+                            .appSupport = scratch.path(QStringLiteral("home/.local/share")),
+                            .temp = scratch.path(QStringLiteral("tmp"))};
+        BenchHome::enter(places.home);
+        QCoreApplication app(argc, argv);
 
-    try {
-        const Places places{.home = root + QStringLiteral("/home"),
-                            .applications = root + QStringLiteral("/Applications"),
-                            .appSupport = root + QStringLiteral("/home/.local/share"),
-                            .temp = root + QStringLiteral("/tmp")};
+        const QString siteRoot = scratch.path(QStringLiteral("site"));
         for (const QString& folder : {places.applications, places.homeApplications(), places.temp,
-                                      root + QStringLiteral("/site/releases")})
+                                      siteRoot + QStringLiteral("/releases")})
             require(QDir().mkpath(folder), QStringLiteral("cannot create ") + folder);
 
-        SiteProcess site(root + QStringLiteral("/site"));
+        SiteProcess site(siteRoot);
         require(site.start(), QStringLiteral("fenn-site did not start: ") + QString::fromUtf8(site.output()));
 
         std::printf("install of a %llu MiB bundle (%d files) by Updater::install from fenn-site\n",
-                    static_cast<unsigned long long>(options.mib), options.files);
+                    static_cast<unsigned long long>(mib), files);
         std::fflush(stdout);
-        const QString staging = root + QStringLiteral("/staging");
-        const QString bundle = BenchRelease::writeBundle(staging, QStringLiteral("2.1"), QStringLiteral("210"),
-                                                         options.mib * 1024 * 1024, options.files);
-        require(!bundle.isEmpty() && BenchRelease::seal(bundle), BenchRelease::lastError());
+        const QString staging = scratch.path(QStringLiteral("staging"));
+        const QString bundle =
+            BenchRelease::writeBundle(staging, QStringLiteral("2.1"), QStringLiteral("210"), mib * 1024 * 1024, files);
+        BenchRelease::seal(bundle);
         const QString zipPath = QStringLiteral("/releases/Orvane-2.1.zip");
-        const QJsonObject entry =
-            BenchRelease::pack(bundle, site.url(zipPath).toString(), root + QStringLiteral("/site") + zipPath);
-        require(!entry.isEmpty(), BenchRelease::lastError());
-        require(BenchRelease::publish(root + QStringLiteral("/site/updates/manifest.json"), entry),
-                BenchRelease::lastError());
+        BenchRelease::publish(siteRoot + QStringLiteral("/updates/manifest.json"),
+                              BenchRelease::pack(bundle, site.url(zipPath).toString(), siteRoot + zipPath));
         QDir(staging).removeRecursively();
-        const qint64 archiveSize = QFileInfo(root + QStringLiteral("/site") + zipPath).size();
+        const qint64 archiveSize = QFileInfo(siteRoot + zipPath).size();
 
-        QFile keyFile(BenchRelease::fixture(QStringLiteral("keys/primary.pub")));
-        require(keyFile.open(QIODevice::ReadOnly), QStringLiteral("no primary.pub"));
-        const std::vector<std::string> trusted{keyFile.readAll().trimmed().toStdString()};
-        QFile caFile(BenchRelease::fixture(QStringLiteral("tls/ca.pem")));
-        require(caFile.open(QIODevice::ReadOnly), QStringLiteral("no ca.pem"));
-
+        const std::vector<std::string> trusted{
+            Bench::read(BenchRelease::fixture(QStringLiteral("keys/primary.pub"))).trimmed().toStdString()};
         const LinuxWorkspace workspace(places);
         const ProcRunningApps running;
         const FreedesktopTrash trash;
         const LibarchiveZip zip;
         const SealCodeSeal seal(trusted);
         const DesktopEntryRegistry registry(places);
-        QSettings preferences(root + QStringLiteral("/preferences.ini"), QSettings::IniFormat);
+        QSettings preferences(scratch.path(QStringLiteral("preferences.ini")), QSettings::IniFormat);
         Updater updater(Updater::Setup{
             .site = {.baseURL = site.base(), .host = QStringLiteral("localhost"), .keys = trusted,
-                     .extraCA = {QSslCertificate(caFile.readAll())}},
+                     .extraCA = {QSslCertificate(Bench::read(BenchRelease::fixture(QStringLiteral("tls/ca.pem"))))}},
             .platform = {workspace, running, trash, zip, seal, registry},
             .own = {},
             .systemMajor = 26,
@@ -152,25 +102,23 @@ int main(int argc, char** argv)
             const auto job = updater.jobs().constFind(BenchRelease::appID);
             return job == updater.jobs().cend() ? QStringLiteral("-") : job->status;
         };
-        StallMeter meter(options.interval, phase);
+        StallMeter meter(interval, phase);
         std::printf("  archive %.1f MiB; timer every %d ms on the main thread\n", double(archiveSize) / 1048576.0,
-                    options.interval);
-        for (int round = 1; round <= options.rounds; ++round) {
+                    interval);
+        for (int round = 1; round <= rounds; ++round) {
             // An older copy to replace, which the install moves to the Trash.
             const QString old = BenchRelease::writeBundle(places.homeApplications(), QStringLiteral("2.0"),
                                                           QStringLiteral("200"), 64 * 1024, 4);
-            require(!old.isEmpty(), BenchRelease::lastError());
             const std::optional<Release> release =
                 updater.newer(BenchRelease::appID, QStringLiteral("2.0"), QStringLiteral("200"));
             require(release.has_value(), QStringLiteral("the list offers no newer release"));
 
-            QElapsedTimer clock;
-            clock.start();
-            meter.start();
-            QCoro::waitFor(updater.install(BenchRelease::appID, *release, old, BenchRelease::appName,
-                                           {BenchRelease::bundleID}));
-            meter.stop();
-            const double seconds = double(clock.nsecsElapsed()) / 1e9;
+            const double seconds = BenchClock::seconds([&] {
+                meter.start();
+                QCoro::waitFor(updater.install(BenchRelease::appID, *release, old, BenchRelease::appName,
+                                               {BenchRelease::bundleID}));
+                meter.stop();
+            });
 
             const auto job = updater.jobs().constFind(BenchRelease::appID);
             require(job == updater.jobs().cend(), QStringLiteral("install failed: ") + phase());
@@ -189,9 +137,5 @@ int main(int argc, char** argv)
             QDir(places.appSupport + QStringLiteral("/Trash")).removeRecursively();
         }
         site.stop();
-        return 0;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "bench_install_stall: %s\n", error.what());
-        return 1;
-    }
+    });
 }

@@ -3,25 +3,29 @@
 // Prints the time per project and the memory the model holds per project,
 // beside a baseline that only reads the same files.
 
+#include "Bench.h"
+#include "BenchClock.h"
+#include "ProjectFiles.h"
+#include "Scratch.h"
+
 #include "catalogue/Fenn.h"
 #include "platform/linux/LinuxWorkspace.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 
 #include <malloc.h>
 
 #include <cstdio>
 
 namespace {
+
+using Bench::require;
 
 constexpr int nightCount = 2000;
 constexpr int episodeCount = 500;
@@ -43,18 +47,7 @@ QByteArray thumbnail(int seed)
         painter.drawLine(random.bounded(1280), random.bounded(720), random.bounded(1280), random.bounded(720));
     }
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 80);
-    return bytes;
-}
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("can't write %s", qPrintable(path));
+    return ProjectFiles::jpeg(image);
 }
 
 size_t heapInUse()
@@ -63,10 +56,8 @@ size_t heapInUse()
     return mallinfo2().uordblks;
 }
 
-double readEverything(const QString& folder)
+void readEverything(const QString& folder)
 {
-    QElapsedTimer timer;
-    timer.start();
     qint64 total = 0;
     QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -74,77 +65,64 @@ double readEverything(const QString& folder)
         if (file.open(QIODevice::ReadOnly))
             total += file.readAll().size();
     }
-    if (total == 0)
-        qFatal("nothing read");
-    return timer.nsecsElapsed() / 1e6;
+    require(total > 0, QStringLiteral("nothing read"));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Thumbnails are drawn with text; no display is needed for that.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
-    const Places places{.home = dir.path(), .applications = dir.filePath(QStringLiteral("Applications")),
-                        .appSupport = dir.filePath(QStringLiteral("share")), .temp = dir.path()};
-    const QString nights = places.appSupport + QStringLiteral("/Orvane/Projects");
-    const QString episodes = places.appSupport + QStringLiteral("/Lunavo/Projects");
-    QDir().mkpath(nights);
-    QDir().mkpath(episodes);
+    return Bench::run("bench_reload", [&] {
+        const Scratch scratch(QDir::tempPath(), QStringLiteral("reload"));
+        const Places places{.home = scratch.path(),
+                            .applications = scratch.path(QStringLiteral("Applications")),
+                            .appSupport = scratch.path(QStringLiteral("share")),
+                            .temp = scratch.path()};
+        const QString nights = places.appSupport + QStringLiteral("/Orvane/Projects");
+        const QString episodes = places.appSupport + QStringLiteral("/Lunavo/Projects");
 
-    std::printf("generating %d nights and %d episodes…\n", nightCount, episodeCount);
-    QList<QByteArray> thumbs;
-    qint64 thumbBytes = 0;
-    for (int i = 0; i < variants; ++i)
-        thumbs.append(thumbnail(i));
-    for (int i = 0; i < nightCount; ++i) {
-        const QByteArray& thumb = thumbs[i % variants];
-        thumbBytes += thumb.size();
-        write(nights + QStringLiteral("/night-%1.meta.json").arg(i),
-              R"({"id":"night-)" + QByteArray::number(i) + R"(","name":"Night )" + QByteArray::number(i)
-                  + R"(","modified":)" + QByteArray::number(1700000000000LL + i * 1000LL)
-                  + R"(,"stats":{"cameras":3,"durationSec":3600.5,"bpm":126},"thumb":"data:image/jpeg;base64,)"
-                  + thumb.toBase64() + "\"}");
-    }
-    for (int i = 0; i < episodeCount; ++i) {
-        const QByteArray& thumb = thumbs[i % variants];
-        thumbBytes += thumb.size();
-        write(episodes + QStringLiteral("/ep-%1.lunavo").arg(i),
-              R"({"id":"ep-)" + QByteArray::number(i) + R"(","name":"Episode )" + QByteArray::number(i)
-                  + R"(","folder":"/Volumes/Show Drive/ep-)" + QByteArray::number(i)
-                  + R"(","modified":"2025-03-01T18:30:00Z"})");
-        write(episodes + QStringLiteral("/ep-%1.jpg").arg(i), thumb);
-    }
-    const int projects = nightCount + episodeCount;
-    const double thumbAverage = double(thumbBytes) / projects;
+        std::printf("generating %d nights and %d episodes…\n", nightCount, episodeCount);
+        QList<QByteArray> thumbs;
+        qint64 thumbBytes = 0;
+        for (int i = 0; i < variants; ++i)
+            thumbs.append(thumbnail(i));
+        for (int i = 0; i < nightCount; ++i) {
+            const QByteArray& thumb = thumbs[i % variants];
+            thumbBytes += thumb.size();
+            ProjectFiles::night(nights, i, thumb);
+        }
+        for (int i = 0; i < episodeCount; ++i) {
+            const QByteArray& thumb = thumbs[i % variants];
+            thumbBytes += thumb.size();
+            ProjectFiles::episode(episodes, i, thumb, "/Volumes/Show Drive");
+        }
+        const int projects = nightCount + episodeCount;
+        const double thumbAverage = double(thumbBytes) / projects;
 
-    readEverything(places.appSupport); // warm the page cache for both runs
-    double baseline = 1e300;
-    for (int i = 0; i < rounds; ++i)
-        baseline = std::min(baseline, readEverything(places.appSupport));
+        readEverything(places.appSupport); // warm the page cache for both runs
+        const double baseline = BenchClock::bestSeconds(rounds, [&] { readEverything(places.appSupport); }) * 1e3;
 
-    const LinuxWorkspace workspace(places);
-    const QList<Varn> catalogue = Varn::all({});
-    const size_t before = heapInUse();
-    Fenn fenn(catalogue, workspace);
-    const size_t after = heapInUse();
-    if (fenn.nights().size() != nightCount || fenn.episodes().size() != episodeCount || !fenn.nights()[0].hasThumb())
-        qFatal("the model didn't read every project");
+        const LinuxWorkspace workspace(places);
+        const QList<Varn> catalogue = Varn::all({});
+        const size_t before = heapInUse();
+        Fenn fenn(catalogue, workspace);
+        const size_t after = heapInUse();
+        require(fenn.nights().size() == nightCount && fenn.episodes().size() == episodeCount
+                    && fenn.nights()[0].hasThumb(),
+                QStringLiteral("the model didn't read every project"));
+        const double reload = BenchClock::bestSeconds(rounds, [&] { fenn.reload(); }) * 1e3;
 
-    double reload = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        fenn.reload();
-        reload = std::min(reload, timer.nsecsElapsed() / 1e6);
-    }
-
-    const double held = double(after - before) / projects;
-    std::printf("projects                 %d (average encoded thumbnail %.0f bytes)\n", projects, thumbAverage);
-    std::printf("baseline: read the files %8.1f ms  %6.3f ms/project\n", baseline, baseline / projects);
-    std::printf("Fenn::reload()           %8.1f ms  %6.3f ms/project  (%.2fx baseline; target <= 0.5 ms/project)\n",
-                reload, reload / projects, reload / baseline);
-    std::printf("memory held by the model %8.0f bytes/project = thumbnail + %.0f bytes (target <= thumbnail + 4096)\n",
-                held, held - thumbAverage);
-    return 0;
+        const double held = double(after - before) / projects;
+        std::printf("projects                 %d (average encoded thumbnail %.0f bytes)\n", projects, thumbAverage);
+        std::printf("baseline: read the files %8.1f ms  %6.3f ms/project\n", baseline, baseline / projects);
+        std::printf("Fenn::reload()           %8.1f ms  %6.3f ms/project  (%.2fx baseline; target <= 0.5 ms/project)\n",
+                    reload, reload / projects, reload / baseline);
+        std::printf(
+            "memory held by the model %8.0f bytes/project = thumbnail + %.0f bytes (target <= thumbnail + 4096)\n",
+            held, held - thumbAverage);
+    });
 }
