@@ -2,6 +2,7 @@
 
 #include "catalogue/Fenn.h"
 #include "platform/Workspace.h"
+#include "ui/CardSurface.h"
 #include "ui/Fonts.h"
 #include "ui/JobView.h"
 #include "ui/Mono.h"
@@ -264,8 +265,7 @@ void AppCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath surface;
-    surface.addRoundedRect(QRectF(rect()), radius, radius);
+    const QPainterPath surface = CardSurface::shape(QRectF(rect()), radius);
     painter.fillPath(surface, m_hover ? Theme::bg2() : Theme::bg1());
 
     painter.save();
@@ -273,11 +273,7 @@ void AppCard::paintEvent(QPaintEvent*)
     painter.fillRect(QRectF(0, 0, width(), 3), accent());
     painter.restore();
 
-    QPainterPath border;
-    border.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
-    painter.setPen(QPen(Theme::line(), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(border);
+    CardSurface::drawBorder(painter, QRectF(rect()), radius);
 }
 
 void AppCard::enterEvent(QEnterEvent* event)

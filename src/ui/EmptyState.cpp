@@ -1,11 +1,11 @@
 #include "ui/EmptyState.h"
 
+#include "ui/CardSurface.h"
 #include "ui/Fonts.h"
 #include "ui/TextBlock.h"
 #include "ui/Theme.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 EmptyState::EmptyState(const QString& message, QWidget* parent)
@@ -29,13 +29,5 @@ QString EmptyState::message() const
 void EmptyState::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath surface;
-    surface.addRoundedRect(QRectF(rect()), radius, radius);
-    painter.fillPath(surface, Theme::bg1());
-    // The border lies inside the same rounded rectangle.
-    QPainterPath border;
-    border.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
-    painter.setPen(QPen(Theme::line(), 1));
-    painter.drawPath(border);
+    CardSurface::paint(painter, QRectF(rect()), radius, Theme::bg1());
 }

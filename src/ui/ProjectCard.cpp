@@ -1,6 +1,7 @@
 #include "ui/ProjectCard.h"
 
 #include "catalogue/Fenn.h"
+#include "ui/CardSurface.h"
 #include "ui/Fonts.h"
 #include "ui/Mono.h"
 #include "ui/ProjectLinkButton.h"
@@ -11,7 +12,6 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
@@ -113,13 +113,5 @@ QSize ProjectCard::sizeHint() const
 void ProjectCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath surface;
-    surface.addRoundedRect(QRectF(rect()), radius, radius);
-    painter.fillPath(surface, Theme::bg1());
-    QPainterPath border;
-    border.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
-    painter.setPen(QPen(Theme::line(), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(border);
+    CardSurface::paint(painter, QRectF(rect()), radius, Theme::bg1());
 }
