@@ -9,6 +9,7 @@
 #include "ui/DarkAppearance.h"
 #include "ui/FennWindow.h"
 #include "ui/Fonts.h"
+#include "ui/ModalAlert.h"
 #include "updates/Updater.h"
 
 #include "Settings.h"
@@ -91,6 +92,19 @@ void VarnFennApp::open(const QString& link)
 {
     window();
     m_links->open(link);
+}
+
+void VarnFennApp::offerMove()
+{
+    MoveOffer::Setup setup{
+        .platform = m_platform.platform(),
+        .own = UpdaterSetup::ownApp(QCoreApplication::applicationFilePath()),
+        .ask = [this](QString text, QString informative, QStringList buttons) {
+            return ModalAlert::ask({std::move(text), std::move(informative), std::move(buttons)}, m_window.get());
+        },
+        .relaunch = {},
+    };
+    Updater::offerMove(std::move(setup));
 }
 
 void VarnFennApp::becameActive()

@@ -35,6 +35,10 @@ public:
     // A link given to the program (on its command line or by a later launch).
     void open(const QString& link);
 
+    // Offers to move the program into an Applications folder when it runs
+    // from elsewhere; a yes ends the process and starts the moved copy.
+    void offerMove();
+
     // The folder of the bundle's resources, or of the source tree for a build without one.
     static QString resources();
 

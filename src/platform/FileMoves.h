@@ -8,6 +8,10 @@ namespace FileMoves {
 // Renames source to destination; fails when the destination exists. Across
 // file systems it copies (keeping modes and symlinks) and removes the source.
 Result<void> move(const QString& source, const QString& destination);
+// Copies a file, symlink or folder tree, keeping modes and symlinks and never
+// following one; fails when the destination exists. On failure removes what
+// it copied.
+Result<void> copy(const QString& source, const QString& destination);
 // The copy half of a move across file systems: copies the entry, then removes
 // the source; on failure removes what it copied and leaves the source.
 Result<void> copyAcross(const QString& source, const QString& destination);

@@ -40,6 +40,14 @@ Updater::Updater(Setup setup, QObject* parent)
 
 Updater::~Updater() = default;
 
+QCoro::Task<void> Updater::offerMove(MoveOffer::Setup setup)
+{
+    if (!setup.relaunch)
+        setup.relaunch = &Relaunch::afterQuit;
+    MoveOffer offer(std::move(setup));
+    co_await offer.run();
+}
+
 const std::optional<Manifest>& Updater::manifest() const
 {
     return m_manifest;

@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "updates/Fail.h"
 #include "updates/Job.h"
+#include "updates/MoveOffer.h"
 #include "updates/OwnApp.h"
 #include "updates/Site.h"
 #include "updates/Timing.h"
@@ -66,6 +67,11 @@ public:
     QCoro::Task<void> check();
     // Starts a check when none finished in the last hour; returns whether it did.
     bool checkIfStale();
+
+    // Offers, at a launch with a window, to move this program into an
+    // Applications folder; on a yes the process ends and starts again from
+    // there. An empty relaunch: Relaunch::afterQuit.
+    static QCoro::Task<void> offerMove(MoveOffer::Setup setup);
 
     std::optional<Release> newer(const QString& id, const std::optional<QString>& version,
                                  const std::optional<QString>& build) const;

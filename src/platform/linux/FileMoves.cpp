@@ -188,6 +188,19 @@ int copyEntry(int fromFolder, const char* fromName, int toFolder, const char* to
     return error;
 }
 
+// Copies source to destination; on failure removes what it copied. Returns
+// 0 or the errno of the first failure.
+int copyOrNothing(const QString& source, const QString& destination)
+{
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(destination);
+    const int error = copyEntry(AT_FDCWD, from.constData(), AT_FDCWD, to.constData());
+    // An existing destination was never ours to remove.
+    if (error != 0 && error != EEXIST)
+        remove(destination);
+    return error;
+}
+
 } // namespace
 
 Result<void> move(const QString& source, const QString& destination)
@@ -210,17 +223,19 @@ Result<void> move(const QString& source, const QString& destination)
     return {};
 }
 
+Result<void> copy(const QString& source, const QString& destination)
+{
+    if (const int error = copyOrNothing(source, destination))
+        return OsError::make(quoted(source) + QStringLiteral(" couldn't be copied to ")
+                                 + quoted(QFileInfo(destination).path()),
+                             error);
+    return {};
+}
+
 Result<void> copyAcross(const QString& source, const QString& destination)
 {
-    const QByteArray from = QFile::encodeName(source);
-    const QByteArray to = QFile::encodeName(destination);
-    const int error = copyEntry(AT_FDCWD, from.constData(), AT_FDCWD, to.constData());
-    if (error != 0) {
-        // Nothing half-copied stays behind; an existing destination was never ours.
-        if (error != EEXIST)
-            remove(destination);
+    if (const int error = copyOrNothing(source, destination))
         return moveError(source, destination, error);
-    }
     remove(source);
     return {};
 }
