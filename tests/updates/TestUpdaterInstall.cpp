@@ -9,6 +9,7 @@
 #include "platform/BundleInfo.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -65,6 +66,7 @@ private Q_SLOTS:
     void quitWithinFourSecondsNeverWaits();
     void notRunningNotOpened();
     void resumesAfterTwoDrops();
+    void stalledTransferTimesOutAndResumes();
     void changedFileStartsOver();
     void sameSiteRedirectFollowed();
     void freshInstallGoesToApplications_data();
@@ -322,6 +324,38 @@ void TestUpdaterInstall::resumesAfterTwoDrops()
     // Each attempt resumed from what the one before had left.
     QVERIFY(seen[1][u"range"_s].toString() != u"bytes=0-"_s);
     QVERIFY(seen[2][u"range"_s].toString() != seen[1][u"range"_s].toString());
+    QCOMPARE(versionAt(rig_->places.applications + u"/Orvane.app"_s), std::optional(u"2.1"_s));
+}
+
+void TestUpdaterInstall::stalledTransferTimesOutAndResumes()
+{
+    // The site goes silent for 30 s midway; with the no-progress time-out cut
+    // to 2 s that attempt ends early and a later one resumes where it stopped.
+    const QString path = u"/releases/Orvane-2.1.zip"_s;
+    const Release release = rig_->release(rig_->archive(Rig::bundleID(), u"2.1"_s, u"210"_s));
+    QVERIFY(site_.fault({{u"path"_s, path}, {u"kind"_s, u"stall"_s}, {u"ms"_s, 30000}, {u"after"_s, 70000},
+                         {u"times"_s, 1}}));
+    Updater::Setup setup = rig_->setup();
+    setup.timing.requestTimeout = 2s;
+    Updater updater(std::move(setup));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QVERIFY(finish(installOver(updater, release, std::nullopt)));
+    // At least the time-out (so the attempt was not ended by a drop), far
+    // less than the stall (so it was not waited out).
+    QVERIFY2(elapsed.elapsed() >= 2000, "the stalled attempt ended before the time-out");
+    QVERIFY2(elapsed.elapsed() < 25000, "the stalled attempt was waited out instead of timed out");
+    QCOMPARE(updater.jobs(), Jobs());
+    QCOMPARE(rig_->sleeps, (QList<std::chrono::milliseconds>{3s}));
+
+    // One stalled attempt, then one that resumed from the bytes held.
+    const QJsonArray seen = site_.requests(path);
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen[0][u"fault"_s].toString(), u"stall"_s);
+    QCOMPARE(seen[0][u"status"_s].toInt(), 200);
+    QCOMPARE(seen[1][u"status"_s].toInt(), 206);
+    QVERIFY(seen[1][u"range"_s].toString().startsWith(u"bytes="_s));
+    QVERIFY(seen[1][u"range"_s].toString() != u"bytes=0-"_s);
     QCOMPARE(versionAt(rig_->places.applications + u"/Orvane.app"_s), std::optional(u"2.1"_s));
 }
 
