@@ -16,6 +16,16 @@ set(VF_EXTRA_CA_FILE "" CACHE FILEPATH "PEM file of a CA trusted besides the sys
 set(VF_DEV_OVERRIDES OFF CACHE BOOL "Honour development overrides from the environment (never in release)")
 set(VF_BUILD_NUMBER "1" CACHE STRING "CFBundleVersion")
 set(VF_PRESET "custom" CACHE STRING "name of the preset, for messages")
+# Development builds seal and pack their own release with the TEST-ONLY key, for
+# the self-update of the demo and the end-to-end tests; the maker gives theirs.
+if(VF_DEV_OVERRIDES)
+  set(vf_default_release_key "${CMAKE_SOURCE_DIR}/tests/fixtures/keys/primary.key")
+else()
+  set(vf_default_release_key "")
+endif()
+set(VF_RELEASE_KEY "${vf_default_release_key}" CACHE FILEPATH
+    "Private key that seals and packs this build's release (empty: no release is made)")
+set(VF_RELEASE_DIR "${CMAKE_BINARY_DIR}/release")
 
 if(NOT VF_SITE_BASE_URL MATCHES "^https://([^/:]+)(:[0-9]+)?$")
   message(FATAL_ERROR "VF_SITE_BASE_URL must be https://host[:port] without a path: ${VF_SITE_BASE_URL}")

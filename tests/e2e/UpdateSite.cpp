@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 UpdateSite::UpdateSite(const QString& root, const QString& staging) : m_root(root), m_staging(staging)
@@ -49,6 +50,18 @@ bool UpdateSite::publish(const QString& id, const SampleApp& app, int minMacOS)
         return false;
     }
     m_apps.insert(id, *entry);
+    return true;
+}
+
+bool UpdateSite::publish(const QString& id, const QString& zip, const QJsonObject& entry)
+{
+    const QString target = path(QStringLiteral("/releases/") + QFileInfo(zip).fileName());
+    QFile::remove(target);
+    if (!QFile::copy(zip, target)) {
+        m_error = QStringLiteral("cannot copy ") + zip + QStringLiteral(" onto the site");
+        return false;
+    }
+    m_apps.insert(id, entry);
     return true;
 }
 

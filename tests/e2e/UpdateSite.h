@@ -29,6 +29,9 @@ public:
     // Makes, seals and packs a release of the app into releases/; the next
     // manifest lists it under the id.
     bool publish(const QString& id, const SampleApp& app, int minMacOS = 14);
+    // Puts a release made elsewhere on the site, under its own file name,
+    // with its manifest entry.
+    bool publish(const QString& id, const QString& zip, const QJsonObject& entry);
     // Lists an entry as given (for releases that are not on the site).
     void list(const QString& id, const QJsonObject& entry) { m_apps.insert(id, entry); }
     QJsonObject entry(const QString& id) const { return m_apps.value(id).toObject(); }

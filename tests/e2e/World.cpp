@@ -62,9 +62,17 @@ QString World::install(const SampleApp& app, const QString& folder)
 
 qint64 World::launch(const SampleApp& app, const QString& bundle)
 {
+    return start(app.executableIn(bundle));
+}
+
+qint64 World::start(const QString& program, const QStringList& arguments)
+{
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(m_environment);
-    process->setProgram(app.executableIn(bundle));
+    process->setWorkingDirectory(home());
+    process->setChildProcessModifier(&PlainUser::dropFileOverrides);
+    process->setProgram(program);
+    process->setArguments(arguments);
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     process->start();
@@ -77,6 +85,11 @@ qint64 World::launch(const SampleApp& app, const QString& bundle)
 
 VarnFennRun World::run(const QStringList& arguments, int timeoutMs)
 {
+    return run(QStringLiteral(VF_VARNFENN), arguments, timeoutMs);
+}
+
+VarnFennRun World::run(const QString& program, const QStringList& arguments, int timeoutMs)
+{
     VarnFennRun result;
     QProcess process;
     process.setProcessEnvironment(m_environment);
@@ -84,7 +97,7 @@ VarnFennRun World::run(const QStringList& arguments, int timeoutMs)
     process.setChildProcessModifier(&PlainUser::dropFileOverrides);
     QElapsedTimer clock;
     clock.start();
-    process.start(QStringLiteral(VF_VARNFENN), arguments);
+    process.start(program, arguments);
     result.finished = process.waitForFinished(timeoutMs);
     if (!result.finished) {
         process.kill();

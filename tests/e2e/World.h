@@ -34,6 +34,8 @@ public:
 
     // The system's compatibility version that varnfenn is told.
     void setSystemVersion(const QString& version) { m_environment.insert(QStringLiteral("VARNFENN_SYSTEM_VERSION"), version); }
+    // A variable of the environment the world's programs run with.
+    void setEnvironment(const QString& name, const QString& value) { m_environment.insert(name, value); }
     // Makes the system Applications folder read-only.
     bool lockSystemApplications();
 
@@ -41,9 +43,14 @@ public:
     QString install(const SampleApp& app, const QString& folder);
     // Starts the app's executable in the bundle; its pid, 0 when it didn't start.
     qint64 launch(const SampleApp& app, const QString& bundle);
+    // Starts the program without waiting for it; its pid, 0 when it didn't
+    // start. It runs as a plain user would, and ends with the world.
+    qint64 start(const QString& program, const QStringList& arguments = {});
 
     // Runs the varnfenn binary with the arguments and waits for its end.
     VarnFennRun run(const QStringList& arguments, int timeoutMs = 120000);
+    // The same with another copy of the program.
+    VarnFennRun run(const QString& program, const QStringList& arguments, int timeoutMs = 120000);
 
     // The install work folders left in the temporary folder.
     QStringList workFolders() const;
