@@ -4,8 +4,10 @@
 
 #include "FontsForTests.h"
 
+#include "BundleMaker.h"
 #include "Rig.h"
 #include "catalogue/Fenn.h"
+#include "platform/BundleInfo.h"
 #include "ui/AppMark.h"
 #include "ui/EmptyState.h"
 #include "ui/FennView.h"
@@ -22,6 +24,7 @@
 #include <QFile>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -60,11 +63,13 @@ void write(const QString& path, const QByteArray& bytes)
 
 // A machine in a temporary folder, a real model and updater, and the view.
 struct Stage {
-    explicit Stage(UpdateSite& site, QStringList arguments = {u"varnfenn"_s})
+    // ownBundle: where this program runs from; nothing: from no bundle.
+    explicit Stage(UpdateSite& site, QStringList arguments = {u"varnfenn"_s},
+                   std::optional<QString> ownBundle = std::nullopt)
         : rig(site)
     {
-        rig.own = OwnApp{.bundleID = u"com.varnfenn.VarnFenn"_s, .bundlePath = {}, .version = u"1.0"_s,
-                         .build = u"100"_s};
+        rig.own = OwnApp{.bundleID = u"com.varnfenn.VarnFenn"_s, .bundlePath = std::move(ownBundle),
+                         .version = u"1.0"_s, .build = u"100"_s};
         updater = rig.updater();
         fenn = std::make_unique<Fenn>(Varn::all({}), rig.workspace);
         FennView::Setup setup{
@@ -269,6 +274,28 @@ private Q_SLOTS:
         // The archive isn't there: the job ends failed, in red, and stays.
         QTRY_VERIFY_WITH_TIMEOUT(stage.updater->jobs().value(u"varnfenn"_s).failed, 30000);
         QCOMPARE(stage.header().jobStatus().color(), Theme::red());
+    }
+
+    void updatePillUpdatesAndRelaunchesVarnFenn()
+    {
+        // The program runs from its bundle in Applications; the pill swaps in
+        // the new version there and asks for the relaunch of that place.
+        QTemporaryDir applications;
+        const QString own = BundleMaker::make(applications.path(), u"Varn Fenn"_s,
+                                              BundleMaker::info(u"com.varnfenn.VarnFenn"_s, u"1.0"_s, u"100"_s));
+        Stage stage(m_site, {u"varnfenn"_s}, own);
+        stage.view->show();
+        Release release = stage.rig.release(stage.rig.archive(u"com.varnfenn.VarnFenn"_s, u"1.2"_s, u"120"_s),
+                                            u"/releases/VarnFenn-1.2.zip"_s, u"1.2"_s, u"120"_s);
+        release.bundleID = "com.varnfenn.VarnFenn";
+        stage.list(Manifest{.issued = "2025-03-01T10:00:00Z", .apps = {{"varnfenn", release}}});
+        QCOMPARE(stage.header().slot(), HeaderBar::Slot::Update);
+
+        const_cast<Pill&>(stage.header().updatePill()).click();
+        QTRY_COMPARE_WITH_TIMEOUT(stage.rig.relaunched, QStringList{own}, 30000);
+        QCOMPARE(BundleInfo::read(own)->version(), std::optional(u"1.2"_s));
+        QCOMPARE(BundleInfo::read(stage.rig.trash.folder() + u"/Varn Fenn.app"_s)->version(), std::optional(u"1.0"_s));
+        QVERIFY(!stage.updater->jobs().contains(u"varnfenn"_s));
     }
 
     void phoneLabelFollowsTheToken()
