@@ -97,6 +97,9 @@ private Q_SLOTS:
         QTest::newRow("no line end") << QByteArray("varnfenn://update?app=orvane");
         QTest::newRow("too long a line") << "varnfenn://update?app=orvane&pad=" + QByteArray(5000, 'a') + "\n";
         QTest::newRow("a flood without line ends") << QByteArray(1 << 20, 'x');
+        QTest::newRow("NUL inside a link") << QByteArray("varnfenn://update?app=orv\0ane\n", 32);
+        QTest::newRow("many garbage lines") << QByteArray("junk \xff\n").repeated(10000);
+        QTest::newRow("many overlong lines") << ("a://b?" + QByteArray(SingleInstance::maxLine, 'c') + '\n').repeated(64);
     }
 
     void garbageChangesNothing()
@@ -129,6 +132,28 @@ private Q_SLOTS:
         sayRaw(name, flood);
         QTest::qWait(200);
         QCOMPARE(links.count(), SingleInstance::maxLines);
+        // The flood ended one connection, not the listener.
+        QVERIFY(SingleInstance::handOver(name, {u"varnfenn://update?app=lunavo"_s}));
+        QTRY_COMPARE(links.count(), SingleInstance::maxLines + 1);
+        QCOMPARE(links.last()[0].toString(), u"varnfenn://update?app=lunavo"_s);
+    }
+
+    void silentConnectionIsDropped()
+    {
+        const QString name = uniqueName();
+        SingleInstance instance;
+        QVERIFY(instance.listen(name));
+        QSignalSpy shows(&instance, &SingleInstance::showRequested);
+        QLocalSocket silent;
+        silent.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+        silent.connectToServer(name);
+        QVERIFY(silent.waitForConnected(1000));
+        // Held open without a word, it is hung up on rather than kept forever.
+        // (Both ends live on this thread: wait with the event loop running.)
+        QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QLocalSocket::UnconnectedState, SingleInstance::readTimeoutMs + 2000);
+        QCOMPARE(shows.count(), 0);
+        QVERIFY(SingleInstance::handOver(name, {}));
+        QTRY_COMPARE(shows.count(), 1);
     }
 
     void acceptLine_data()
@@ -142,6 +167,11 @@ private Q_SLOTS:
         QTest::newRow("tab") << QByteArray("varnfenn://update?\tapp=orvane") << false;
         QTest::newRow("bidi override") << QByteArray("varnfenn://update?app=\xe2\x80\xaeorvane") << false;
         QTest::newRow("no scheme") << QByteArray("update?app=orvane") << false;
+        QTest::newRow("NUL inside") << QByteArray("a://b?c\0d", 9) << false;
+        QTest::newRow("line feed inside") << QByteArray("a://b?c\nd") << false;
+        QTest::newRow("overlong UTF-8 slash") << QByteArray("a://b?\xc0\xaf") << false;
+        QTest::newRow("encoded surrogate") << QByteArray("a://b?\xed\xa0\x80") << false;
+        QTest::newRow("Latin-1, not UTF-8") << QByteArray("a://b?\xe4") << false;
         QTest::newRow("longest") << "a://b?" + QByteArray(SingleInstance::maxLine - 6, 'c') << true;
         QTest::newRow("one too long") << "a://b?" + QByteArray(SingleInstance::maxLine - 5, 'c') << false;
     }
