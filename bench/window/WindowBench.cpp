@@ -10,9 +10,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QSslConfiguration>
 
 #include <algorithm>
 #include <chrono>
@@ -123,5 +125,13 @@ int main(int argc, char** argv)
                     windowPeak, w / b);
         std::printf("  Varn Fenn, 5,000 projects       %7.1f ms   peak %6lld kB   %.2fx minimal\n", l, loadedPeak,
                     l / b);
+
+        // This build trusts the test CA besides the system's roots, so it reads
+        // every root (on a worker, beside the start); a release build reads none.
+        QElapsedTimer roots;
+        roots.start();
+        const qsizetype count = QSslConfiguration::systemCaCertificates().size();
+        std::printf("  reading all %lld system roots (this build only, off the main thread)  %.1f ms\n",
+                    static_cast<long long>(count), double(roots.nsecsElapsed()) / 1e6);
     });
 }

@@ -7,6 +7,8 @@
 #include "app/VarnFennApp.h"
 #include "ui/FennWindow.h"
 #include "ui/ModalAlert.h"
+#include "updates/Site.h"
+#include "web/SiteTrust.h"
 
 #include "Settings.h"
 
@@ -59,6 +61,8 @@ QStringList links(const QStringList& arguments)
 int run(int& argc, char** argv, const LaunchOptions& options)
 {
     QApplication app(argc, argv);
+    // Read while the fonts, the model and the window are made.
+    SiteTrust::prepare(BuildSettings::site().extraCA);
     const QStringList given = links(QCoreApplication::arguments());
 
     // A snapshot is a picture of its own window, never a message to another.

@@ -10,6 +10,13 @@
 // carries.
 namespace SiteTrust {
 
+// Starts reading the system's roots on a worker thread, for a configuration
+// with an extra CA: parsing them all takes long enough to delay a window's
+// first frame, and the window has other work to do meanwhile. Call once the
+// application object exists; optional.
+void prepare(const QList<QSslCertificate>& extraCA);
+
+// Waits for the roots when a worker is still reading them.
 QSslConfiguration configuration(const QList<QSslCertificate>& extraCA);
 
 } // namespace SiteTrust
