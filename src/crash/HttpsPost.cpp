@@ -36,17 +36,23 @@ void setTimeouts(int fd, int timeoutMs)
 
 } // namespace
 
-HttpsPost::HttpsPost(const QByteArray& extraCaPem)
+HttpsPost::HttpsPost(const QByteArray& extraCaPem) : m_extraCaPem(extraCaPem) {}
+
+SSL_CTX* HttpsPost::context()
 {
+    // Made at the first post, on the thread that posts: the system's CA file
+    // is parsed whole here, too long for the thread that starts the program.
+    if (m_context != nullptr)
+        return m_context;
     m_context = SSL_CTX_new(TLS_client_method());
     if (m_context == nullptr)
-        return;
+        return nullptr;
     SSL_CTX_set_min_proto_version(m_context, TLS1_2_VERSION);
     SSL_CTX_set_verify(m_context, SSL_VERIFY_PEER, nullptr);
     SSL_CTX_set_default_verify_paths(m_context);
-    if (!extraCaPem.isEmpty()) {
-        const std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(extraCaPem.constData(),
-                                                                            int(extraCaPem.size())),
+    if (!m_extraCaPem.isEmpty()) {
+        const std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(m_extraCaPem.constData(),
+                                                                            int(m_extraCaPem.size())),
                                                             &BIO_free);
         while (X509* certificate = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
             X509_STORE_add_cert(SSL_CTX_get_cert_store(m_context), certificate);
@@ -54,6 +60,7 @@ HttpsPost::HttpsPost(const QByteArray& extraCaPem)
         }
         ERR_clear_error(); // the end of the PEM text reads as an error
     }
+    return m_context;
 }
 
 HttpsPost::~HttpsPost()
@@ -125,7 +132,8 @@ HttpsPost::Result HttpsPost::post(const QString& host, int port, const QByteArra
                                   int timeoutMs)
 {
     Result result;
-    if (m_context == nullptr)
+    SSL_CTX* const tls = context();
+    if (tls == nullptr)
         return {0, QStringLiteral("no TLS")};
     const int fd = connectTo(host, port, timeoutMs, result.error);
     if (fd < 0)
@@ -136,7 +144,7 @@ HttpsPost::Result HttpsPost::post(const QString& host, int port, const QByteArra
         ::close(fd);
     };
 
-    const std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(m_context), &SSL_free);
+    const std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(tls), &SSL_free);
     const QByteArray hostName = host.toUtf8();
     if (!ssl || SSL_set_fd(ssl.get(), fd) != 1 || SSL_set_tlsext_host_name(ssl.get(), hostName.constData()) != 1
         || SSL_set1_host(ssl.get(), hostName.constData()) != 1) {

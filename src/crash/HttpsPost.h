@@ -26,6 +26,7 @@ public:
     HttpsPost(const HttpsPost&) = delete;
     HttpsPost& operator=(const HttpsPost&) = delete;
 
+    // From one thread at a time.
     Result post(const QString& host, int port, const QByteArray& path,
                 const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& body, int timeoutMs);
 
@@ -34,8 +35,10 @@ public:
 
 private:
     int connectTo(const QString& host, int port, int timeoutMs, QString& error);
+    SSL_CTX* context();
 
-    SSL_CTX* m_context = nullptr;
+    QByteArray m_extraCaPem;
+    SSL_CTX* m_context = nullptr; // made at the first post
     std::mutex m_mutex;
     int m_socket = -1;
     bool m_aborted = false;
