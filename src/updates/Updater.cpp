@@ -79,6 +79,10 @@ QCoro::Task<void> Updater::checkOnce()
     const QString host = m_setup.site.host;
     const QUrl manifestURL(QString::fromStdString(Updates::manifestURL(m_setup.site.baseURL.toString().toStdString())));
     const QUrl signatureURL(manifestURL.toString() + QStringLiteral(".sig"));
+    // A check started with the window must not hold up its first frame.
+    co_await m_web.ready();
+    if (!alive)
+        co_return;
 
     // Both files travel at the same time.
     Fetch manifestFetch(m_web, manifestURL, host, m_setup.timing.checkTimeout);

@@ -6,6 +6,9 @@
 #include <QSslConfiguration>
 
 #include <memory>
+#include <optional>
+
+#include <QCoroTask>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -18,11 +21,15 @@ class WebClient {
 public:
     explicit WebClient(const QList<QSslCertificate>& extraCA);
 
+    // Finishes when a request can be made without waiting for the trust.
+    QCoro::Task<void> ready() const;
+
     // A request for the address that carries this client's TLS configuration.
     QNetworkRequest request(const QUrl& url) const;
     QNetworkReply* get(const QNetworkRequest& request) const;
 
 private:
     std::shared_ptr<QNetworkAccessManager> m_manager;
-    QSslConfiguration m_tls;
+    QList<QSslCertificate> m_extraCA;
+    mutable std::optional<QSslConfiguration> m_tls; // at the first request
 };

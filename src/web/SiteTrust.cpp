@@ -1,20 +1,26 @@
 #include "web/SiteTrust.h"
 
-#include <future>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <mutex>
+#include <optional>
 
 namespace SiteTrust {
 
 namespace {
 
 // The system's roots, read once per process, all of them: a list of CAs
-// replaces the lookup on demand. On a worker once prepare() asked for it.
-std::shared_future<QList<QSslCertificate>> systemRoots(std::launch policy = std::launch::deferred)
+// replaces OpenSSL's lookup on demand. Read on a worker, or here and now.
+QFuture<QList<QSslCertificate>> systemRoots(bool onWorker)
 {
-    static std::once_flag once;
-    static std::shared_future<QList<QSslCertificate>> roots;
-    std::call_once(once, [policy] { roots = std::async(policy, &QSslConfiguration::systemCaCertificates).share(); });
-    return roots;
+    static std::mutex mutex;
+    static std::optional<QFuture<QList<QSslCertificate>>> roots;
+    const std::lock_guard lock(mutex);
+    if (!roots) {
+        roots = onWorker ? QtConcurrent::run(&QSslConfiguration::systemCaCertificates)
+                         : QtFuture::makeReadyFuture(QSslConfiguration::systemCaCertificates());
+    }
+    return *roots;
 }
 
 } // namespace
@@ -22,7 +28,14 @@ std::shared_future<QList<QSslCertificate>> systemRoots(std::launch policy = std:
 void prepare(const QList<QSslCertificate>& extraCA)
 {
     if (!extraCA.isEmpty())
-        systemRoots(std::launch::async);
+        systemRoots(true);
+}
+
+QFuture<void> whenReady(const QList<QSslCertificate>& extraCA)
+{
+    if (extraCA.isEmpty())
+        return QtFuture::makeReadyFuture();
+    return systemRoots(true).then([](const QList<QSslCertificate>&) {});
 }
 
 QSslConfiguration configuration(const QList<QSslCertificate>& extraCA)
@@ -33,7 +46,7 @@ QSslConfiguration configuration(const QList<QSslCertificate>& extraCA)
     if (extraCA.isEmpty())
         return tls;
     // setCaCertificates with both lists: addCaCertificates alone would drop the system's roots.
-    tls.setCaCertificates(systemRoots().get() + extraCA);
+    tls.setCaCertificates(systemRoots(false).result() + extraCA);
     return tls;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QList>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -10,11 +11,13 @@
 // carries.
 namespace SiteTrust {
 
-// Starts reading the system's roots on a worker thread, for a configuration
-// with an extra CA: parsing them all takes long enough to delay a window's
-// first frame, and the window has other work to do meanwhile. Call once the
-// application object exists; optional.
+// Starts reading the system's roots on a worker thread when a configuration
+// with an extra CA will be needed: parsing them all takes long enough to
+// delay a window's first frame. Call once the application object exists.
 void prepare(const QList<QSslCertificate>& extraCA);
+
+// Finishes when configuration() can be had without waiting.
+QFuture<void> whenReady(const QList<QSslCertificate>& extraCA);
 
 // Waits for the roots when a worker is still reading them.
 QSslConfiguration configuration(const QList<QSslCertificate>& extraCA);
