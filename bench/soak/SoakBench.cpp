@@ -1,0 +1,416 @@
+// A soak of installs and updates: many cycles of Updater::install against
+// fenn-site, each with a fault picked at random (drops, a stall past the
+// no-progress time-out, a redirect off the site or to plain http, a corrupted
+// or shortened archive, or none), with the Linux platform objects in a
+// temporary home. After every cycle the app is checked at its place; at the
+// end, open descriptors and resident memory are compared with an early cycle.
+//
+//   bench_soak [--cycles N] [--seed N] [--dir FOLDER] [--verbose 1]
+//              [--max-fd-growth N] [--max-rss-growth-mib N]
+//
+// The seed is printed first; giving it again replays the same faults in the
+// same order. Exits 1 at the first cycle whose outcome is wrong, or when
+// descriptors or memory grew beyond the bounds.
+
+#include "Bench.h"
+#include "BenchClock.h"
+#include "BenchHome.h"
+#include "BenchOptions.h"
+#include "Command.h"
+#include "Filler.h"
+#include "ProcMemory.h"
+#include "Scratch.h"
+
+#include "SiteClient.h"
+#include "SiteProcess.h"
+
+#include "fennkit/Release.h"
+#include "platform/BundleInfo.h"
+#include "platform/Platform.h"
+#include "platform/linux/DesktopEntryRegistry.h"
+#include "platform/linux/FreedesktopTrash.h"
+#include "platform/linux/LibarchiveZip.h"
+#include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/ProcRunningApps.h"
+#include "platform/linux/SealCodeSeal.h"
+#include "updates/Updater.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <malloc.h>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <random>
+
+using Bench::require;
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct App {
+    QString id;
+    QString name;
+    QString bundleID;
+};
+
+const std::array<App, 3> apps{{
+    {QStringLiteral("orvane"), QStringLiteral("Orvane"), QStringLiteral("com.varnfenn.Orvane")},
+    {QStringLiteral("kestrum"), QStringLiteral("Kestrum"), QStringLiteral("com.varnfenn.Kestrum")},
+    {QStringLiteral("lunavo"), QStringLiteral("Lunavo"), QStringLiteral("com.varnfenn.Lunavo")},
+}};
+
+// The two releases of each app the cycles alternate between.
+const std::array<std::pair<QString, QString>, 2> versions{{{QStringLiteral("2.0"), QStringLiteral("200")},
+                                                           {QStringLiteral("2.1"), QStringLiteral("210")}}};
+
+enum class Fault { None, Drops, FourDrops, Stall, OffSite, PlainHttp, Corrupt, Short };
+
+const std::map<Fault, const char*> faultNames{
+    {Fault::None, "none"},          {Fault::Drops, "drops"},           {Fault::FourDrops, "four drops"},
+    {Fault::Stall, "stall"},        {Fault::OffSite, "off-site redirect"}, {Fault::PlainHttp, "http redirect"},
+    {Fault::Corrupt, "corrupt archive"}, {Fault::Short, "short archive"},
+};
+
+bool succeeds(Fault fault)
+{
+    return fault == Fault::None || fault == Fault::Drops || fault == Fault::Stall;
+}
+
+QString fennRelease()
+{
+    return QStringLiteral(VF_FENN_RELEASE);
+}
+
+QString fixture(const QString& name)
+{
+    return QStringLiteral(VF_FIXTURES_DIR) + QLatin1Char('/') + name;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    require(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size(),
+            QStringLiteral("cannot write ") + path);
+}
+
+// A small sealed bundle of the app at that version, packed for the site;
+// returns the release the update list would name.
+Release makeRelease(const App& app, const QString& version, const QString& build, const QString& staging,
+                    const QString& siteRoot, const QString& urlPath, const QString& url)
+{
+    const QString bundle = staging + QLatin1Char('/') + app.name + QStringLiteral(".app");
+    QDir(bundle).removeRecursively();
+    require(QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS")) &&
+                QDir().mkpath(bundle + QStringLiteral("/Contents/Resources")),
+            QStringLiteral("cannot create ") + bundle);
+    writeFile(bundle + QStringLiteral("/Contents/Info.plist"),
+              QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n"
+                             "<key>CFBundleIdentifier</key><string>%1</string>\n"
+                             "<key>CFBundleName</key><string>%2</string>\n"
+                             "<key>CFBundleExecutable</key><string>%2</string>\n"
+                             "<key>CFBundlePackageType</key><string>APPL</string>\n"
+                             "<key>CFBundleShortVersionString</key><string>%3</string>\n"
+                             "<key>CFBundleVersion</key><string>%4</string>\n</dict></plist>\n")
+                  .arg(app.bundleID, app.name, version, build)
+                  .toUtf8());
+    const QString executable = bundle + QStringLiteral("/Contents/MacOS/") + app.name;
+    writeFile(executable, "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(executable, Filler::executable);
+    // Large enough that drops and stalls land in the middle of a transfer.
+    Filler filler;
+    filler.write(bundle + QStringLiteral("/Contents/Resources/data.bin"), 600 * 1024);
+    filler.write(bundle + QStringLiteral("/Contents/Resources/notes.txt"), 20 * 1024, Filler::Kind::TextLike);
+    Command::run(fennRelease(), {QStringLiteral("seal"), bundle, QStringLiteral("--key"),
+                                 fixture(QStringLiteral("keys/primary.key"))});
+    const QByteArray entry = Command::run(
+        fennRelease(), {QStringLiteral("pack"), bundle, QStringLiteral("--url"), url, QStringLiteral("--min-macos"),
+                        QStringLiteral("14"), QStringLiteral("-o"), siteRoot + urlPath});
+    QDir(bundle).removeRecursively();
+    return nlohmann::json::parse(entry.toStdString()).get<Release>();
+}
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+}
+
+// Bytes the allocator has handed out and not had back, in every arena: grows
+// with a leak, unlike the resident size, which also holds freed pieces.
+double heapInUse()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return double(info.uordblks + info.hblkhd);
+}
+
+double mib(double bytes)
+{
+    return bytes / 1048576.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return Bench::run("bench_soak", [&] {
+        const BenchOptions options(argc, argv);
+        const int cycles = int(options.number("--cycles", 200));
+        const auto seed = std::uint64_t(options.number("--seed", qint64(std::random_device()() & 0x7fffffff)));
+        const bool verbose = options.number("--verbose", 0) != 0;
+        const int maxFdGrowth = int(options.number("--max-fd-growth", 4));
+        const double maxRssGrowth = double(options.number("--max-rss-growth-mib", 16));
+        require(cycles > 0, QStringLiteral("--cycles must be at least 1"));
+
+        const Scratch scratch(options.parent(), QStringLiteral("soak"));
+        const Places places{.home = scratch.path(QStringLiteral("home")),
+                            .applications = scratch.path(QStringLiteral("Applications")),
+                            .appSupport = scratch.path(QStringLiteral("home/.local/share")),
+                            .temp = scratch.path(QStringLiteral("tmp"))};
+        BenchHome::enter(places.home);
+        QCoreApplication app(argc, argv);
+
+        const QString siteRoot = scratch.path(QStringLiteral("site"));
+        const QString staging = scratch.path(QStringLiteral("staging"));
+        for (const QString& folder : {places.applications, places.homeApplications(), places.temp, staging,
+                                      siteRoot + QStringLiteral("/releases"), scratch.path(QStringLiteral("pristine"))})
+            require(QDir().mkpath(folder), QStringLiteral("cannot create ") + folder);
+
+        SiteProcess site(siteRoot);
+        require(site.start(), QStringLiteral("fenn-site did not start: ") + QString::fromUtf8(site.output()));
+        SiteClient admin;
+        const auto addFault = [&](const QJsonObject& fault) {
+            require(admin.post(site.url(QStringLiteral("/_admin/faults")), QJsonDocument(fault).toJson()).status == 200,
+                    QStringLiteral("the site refused a fault"));
+        };
+
+        std::printf("soak: %d install and update cycles against fenn-site, seed %llu (--seed %llu replays them)\n",
+                    cycles, static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed));
+        std::fflush(stdout);
+
+        // Releases, with a pristine copy of each archive to restore after a
+        // cycle that corrupts it.
+        std::map<std::pair<QString, int>, Release> releases;
+        for (const App& a : apps) {
+            for (int v = 0; v < 2; ++v) {
+                const QString path = QStringLiteral("/releases/%1-%2.zip").arg(a.name, versions[v].first);
+                releases[{a.id, v}] = makeRelease(a, versions[v].first, versions[v].second, staging, siteRoot, path,
+                                                  site.url(path).toString());
+                require(QFile::copy(siteRoot + path, scratch.path(QStringLiteral("pristine")) + path.mid(9)),
+                        QStringLiteral("cannot keep a copy of ") + path);
+            }
+        }
+
+        const std::vector<std::string> trusted{
+            Bench::read(fixture(QStringLiteral("keys/primary.pub"))).trimmed().toStdString()};
+        const LinuxWorkspace workspace(places);
+        const ProcRunningApps running;
+        const FreedesktopTrash trash;
+        const LibarchiveZip zip;
+        const SealCodeSeal seal(trusted);
+        const DesktopEntryRegistry registry(places);
+        QSettings preferences(scratch.path(QStringLiteral("preferences.ini")), QSettings::IniFormat);
+        Timing timing;
+        // Stalls end at the time-out, not after minutes; retry waits are skipped.
+        timing.requestTimeout = 1s;
+        timing.sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+        Updater updater(Updater::Setup{
+            .site = {.baseURL = site.base(), .host = QStringLiteral("localhost"), .keys = trusted,
+                     .extraCA = {QSslCertificate(Bench::read(fixture(QStringLiteral("tls/ca.pem"))))}},
+            .platform = {workspace, running, trash, zip, seal, registry},
+            .own = {},
+            .systemMajor = 26,
+            .preferences = &preferences,
+            .timing = timing,
+            .relaunch = [](const QString&) {},
+            .startChecking = false,
+        });
+
+        std::mt19937_64 random(seed);
+        const auto pick = [&random](int below) { return int(random() % std::uint64_t(below)); };
+        const std::array<Fault, 8> faults{Fault::None,    Fault::Drops,     Fault::FourDrops, Fault::Stall,
+                                          Fault::OffSite, Fault::PlainHttp, Fault::Corrupt,   Fault::Short};
+
+        std::map<QString, std::optional<int>> installed; // the version index in place, per app
+        std::map<Fault, int> seen;
+        int succeeded = 0;
+        int failed = 0;
+        int baselineFds = 0;
+        double baselineRss = 0;
+        double baselineHeap = 0;
+        const int baselineCycle = std::min(cycles, 12);
+        double slowest = 0;
+
+        const double total = BenchClock::seconds([&] {
+            for (int cycle = 1; cycle <= cycles; ++cycle) {
+                const App& a = apps[std::size_t(pick(3))];
+                const std::optional<int> before = installed[a.id];
+                const int target = before ? 1 - *before : pick(2);
+                const Release& release = releases[{a.id, target}];
+                const QString urlPath = QStringLiteral("/releases/%1-%2.zip").arg(a.name, versions[target].first);
+                const QString archive = siteRoot + urlPath;
+                const Fault fault = faults[std::size_t(pick(int(faults.size())))];
+                ++seen[fault];
+
+                QString detail;
+                switch (fault) {
+                case Fault::None:
+                    break;
+                case Fault::Drops: {
+                    const int times = 1 + pick(3);
+                    const int after = 1 + pick(int(release.size) - 1);
+                    addFault({{u"path"_s, urlPath}, {u"kind"_s, u"drop"_s}, {u"after"_s, after}, {u"times"_s, times}});
+                    detail = QStringLiteral(" x%1 after %2").arg(times).arg(after);
+                    break;
+                }
+                case Fault::FourDrops: {
+                    const int after = pick(int(release.size) / 4);
+                    addFault({{u"path"_s, urlPath}, {u"kind"_s, u"drop"_s}, {u"after"_s, after}, {u"times"_s, 4}});
+                    detail = QStringLiteral(" after %1").arg(after);
+                    break;
+                }
+                case Fault::Stall: {
+                    const int after = pick(int(release.size));
+                    addFault({{u"path"_s, urlPath}, {u"kind"_s, u"stall"_s}, {u"ms"_s, 4000}, {u"after"_s, after}, {u"times"_s, 1}});
+                    detail = QStringLiteral(" after %1").arg(after);
+                    break;
+                }
+                case Fault::OffSite:
+                    addFault({{u"path"_s, urlPath}, {u"kind"_s, u"redirect"_s},
+                              {u"location"_s, QStringLiteral("https://127.0.0.1:%1%2").arg(site.port()).arg(urlPath)},
+                              {u"times"_s, 1}});
+                    break;
+                case Fault::PlainHttp:
+                    addFault({{u"path"_s, urlPath}, {u"kind"_s, u"redirect"_s},
+                              {u"location"_s, QStringLiteral("http://localhost:%1%2").arg(site.port()).arg(urlPath)},
+                              {u"times"_s, 1}});
+                    break;
+                case Fault::Corrupt: {
+                    QByteArray bytes = Bench::read(archive);
+                    const int at = pick(int(bytes.size()));
+                    bytes[at] = char(bytes[at] ^ (1 + pick(255)));
+                    writeFile(archive, bytes);
+                    detail = QStringLiteral(" at %1").arg(at);
+                    break;
+                }
+                case Fault::Short: {
+                    const QByteArray bytes = Bench::read(archive);
+                    const int keep = pick(int(bytes.size()));
+                    writeFile(archive, bytes.left(keep));
+                    detail = QStringLiteral(" to %1").arg(keep);
+                    break;
+                }
+                }
+
+                // A first install goes to the (writable) system Applications folder.
+                const QString place = places.applications + QLatin1Char('/') + a.name + QStringLiteral(".app");
+                const QString what = QStringLiteral("cycle %1: %2 %3 %4, %5%6")
+                                         .arg(cycle)
+                                         .arg(before ? QStringLiteral("update of") : QStringLiteral("install of"), a.name,
+                                              versions[target].first, QString::fromLatin1(faultNames.at(fault)), detail);
+                const double seconds = BenchClock::seconds([&] {
+                    QCoro::waitFor(updater.install(a.id, release, before ? std::optional(place) : std::nullopt, a.name,
+                                                   {a.bundleID}));
+                });
+                slowest = std::max(slowest, seconds);
+
+                // Every cycle leaves the site as it was.
+                require(admin.post(site.url(QStringLiteral("/_admin/reset")), "{}").status == 200,
+                        QStringLiteral("the site did not reset"));
+                if (fault == Fault::Corrupt || fault == Fault::Short) {
+                    QFile::remove(archive);
+                    require(QFile::copy(scratch.path(QStringLiteral("pristine")) + urlPath.mid(9), archive),
+                            QStringLiteral("cannot restore ") + archive);
+                }
+
+                const auto job = updater.jobs().constFind(a.id);
+                const bool ok = job == updater.jobs().cend();
+                const QString outcome = ok ? QStringLiteral("installed") : job->status;
+                if (verbose)
+                    std::printf("  %s: %s (%.2f s)\n", qPrintable(what), qPrintable(outcome), seconds);
+                require(ok == succeeds(fault), what + QStringLiteral(": ") + outcome);
+                require(ok || job->failed, what + QStringLiteral(": the job neither ended nor failed"));
+                if (ok) {
+                    installed[a.id] = target;
+                    ++succeeded;
+                } else {
+                    ++failed;
+                }
+
+                // The app at its place is the version it should be and passes
+                // its seal; a failed first install leaves nothing there.
+                const auto now = installed[a.id];
+                if (now) {
+                    const auto info = BundleInfo::read(place);
+                    require(info && info->version() == versions[*now].first,
+                            what + QStringLiteral(": not version ") + versions[*now].first + QStringLiteral(" at ") +
+                                place);
+                    const auto sealed = seal.verify(place);
+                    require(sealed.ok(), what + QStringLiteral(": the seal fails: ") +
+                                             (sealed.ok() ? QString() : sealed.error().description));
+                } else {
+                    require(!QFileInfo::exists(place), what + QStringLiteral(": something left at ") + place);
+                }
+                const QStringList left = QDir(places.temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+                require(left.isEmpty(), what + QStringLiteral(": left in the temporary folder: ") + left.join(u' '));
+                // Replaced copies go to the Trash; empty it so the disk stays flat.
+                QDir(places.appSupport + QStringLiteral("/Trash")).removeRecursively();
+
+                if (cycle == baselineCycle) {
+                    baselineFds = openDescriptors();
+                    baselineRss = ProcMemory::residentBytes();
+                    baselineHeap = heapInUse();
+                }
+                if (!verbose && (cycle % 20 == 0 || cycle == cycles)) {
+                    std::printf("  after cycle %3d: %d installed, %d failed as they should; %d descriptors, "
+                                "resident %.1f MiB, heap in use %.2f MiB\n",
+                                cycle, succeeded, failed, openDescriptors(), mib(ProcMemory::residentBytes()),
+                                mib(heapInUse()));
+                    std::fflush(stdout);
+                }
+            }
+        });
+
+        const int fds = openDescriptors();
+        const double rss = ProcMemory::residentBytes();
+        const double heap = heapInUse();
+        std::printf("faults:");
+        for (const auto& [fault, count] : seen)
+            std::printf(" %s %d;", faultNames.at(fault), count);
+        std::printf("\n");
+        std::printf("cycles %d in %.1f s (slowest %.2f s): %d installed, %d failed as their fault requires\n", cycles,
+                    total, slowest, succeeded, failed);
+        int present = 0;
+        for (const App& a : apps) {
+            if (const auto v = installed[a.id]) {
+                ++present;
+                std::printf("  %s %s in place, seal passes\n", qPrintable(a.name), qPrintable(versions[*v].first));
+            } else {
+                std::printf("  %s never installed\n", qPrintable(a.name));
+            }
+        }
+        std::printf("temporary folder: empty after every cycle\n");
+        std::printf("descriptors: %d after cycle %d, %d at the end (growth %+d, bound %d)\n", baselineFds,
+                    baselineCycle, fds, fds - baselineFds, maxFdGrowth);
+        std::printf("resident memory: %.1f MiB after cycle %d, %.1f MiB at the end (growth %+.1f MiB, bound %.0f MiB); "
+                    "peak %.1f MiB\n",
+                    mib(baselineRss), baselineCycle, mib(rss), mib(rss - baselineRss), maxRssGrowth,
+                    mib(ProcMemory::peakBytes()));
+        std::printf("heap in use: %.2f MiB after cycle %d, %.2f MiB at the end (growth %+.2f MiB, %+.1f KiB a cycle)\n",
+                    mib(baselineHeap), baselineCycle, mib(heap), mib(heap - baselineHeap),
+                    (heap - baselineHeap) / 1024.0 / std::max(1, cycles - baselineCycle));
+        std::fflush(stdout);
+        require(cycles < 30 || present == int(apps.size()), QStringLiteral("not every app was installed"));
+        require(fds - baselineFds <= maxFdGrowth, QStringLiteral("open descriptors grew"));
+        require(mib(rss - baselineRss) <= maxRssGrowth, QStringLiteral("resident memory grew"));
+        site.stop();
+    });
+}
