@@ -8,6 +8,12 @@
 #include <QTest>
 #include <QUuid>
 
+#include <cstring>
+#include <optional>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -30,6 +36,36 @@ void sayRaw(const QString& name, const QByteArray& bytes)
     // The listener may hang up before it has all of it; that is its right.
     socket.waitForBytesWritten(1000);
     socket.disconnectFromServer();
+}
+
+// Connects to the listener's abstract address without Qt and writes the
+// bytes; in a child process, as `uid` when given. The child's exit status:
+// 0 once all was written, else the step that failed.
+int sayAs(const QString& name, const QByteArray& bytes, std::optional<uid_t> uid)
+{
+    const QByteArray address = '\0' + name.toUtf8();
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        // Only system calls from here: the parent has threads.
+        if (uid && (::setgid(*uid) != 0 || ::setuid(*uid) != 0))
+            ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, address.constData(), std::size_t(address.size()));
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr),
+                      socklen_t(offsetof(sockaddr_un, sun_path) + std::size_t(address.size()))) != 0)
+            ::_exit(3);
+        if (::write(fd, bytes.constData(), std::size_t(bytes.size())) != bytes.size())
+            ::_exit(4);
+        ::_exit(0);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 } // namespace
@@ -154,6 +190,27 @@ private Q_SLOTS:
         QCOMPARE(shows.count(), 0);
         QVERIFY(SingleInstance::handOver(name, {}));
         QTRY_COMPARE(shows.count(), 1);
+    }
+
+    void anotherUserIsNotHeard()
+    {
+        if (::getuid() != 0)
+            QSKIP("only root can connect as another user");
+        const QString name = uniqueName();
+        SingleInstance instance;
+        QVERIFY(instance.listen(name));
+        QSignalSpy links(&instance, &SingleInstance::linkReceived);
+        QSignalSpy shows(&instance, &SingleInstance::showRequested);
+        const QByteArray line = "varnfenn://update?app=orvane\n";
+        // The user "nobody" reaches the name (abstract names have no file
+        // modes) and says a good link: it is hung up on all the same.
+        QCOMPARE(sayAs(name, line, uid_t(65534)), 0);
+        QTest::qWait(300);
+        QCOMPARE(links.count(), 0);
+        QCOMPARE(shows.count(), 0);
+        // The same bytes, the same way, from this user are heard.
+        QCOMPARE(sayAs(name, line, std::nullopt), 0);
+        QTRY_COMPARE(links.count(), 1);
     }
 
     void acceptLine_data()
