@@ -19,16 +19,21 @@ QString Swap::staging(const QString& target)
 QCoro::Task<Outcome<void>> Swap::into(QString bundle, QString target) const
 {
     const QString staged = staging(target);
-    FileMoves::remove(staged);
-    if (Outcome<void> moved = FileMoves::move(bundle, staged); !moved)
+    // On a worker: from a work folder on another file system (a tmpfs /tmp)
+    // the move is a copy of the whole bundle.
+    // (A named future, awaited in its own statement: g++ 12 mishandles
+    // temporaries that live across a co_await.)
+    auto moving = QtConcurrent::run([bundle, staged] {
+        FileMoves::remove(staged);
+        return FileMoves::move(bundle, staged);
+    });
+    if (Outcome<void> moved = co_await moving; !moved)
         co_return moved;
     const Outcome<void> replaced = replace(staged, target);
     // The registry only learns where the app is; a failure there leaves the
     // app in place and working. On a worker: its entry is committed with a
     // data sync, which can make the file system flush the whole fresh bundle
     // first, hundreds of ms the window must not wait.
-    // (A named future, awaited in its own statement: g++ 12 mishandles
-    // temporaries that live across a co_await.)
     const AppRegistry& registry = m_registry;
     auto registering = QtConcurrent::run([&registry, target] {
         if (QFileInfo::exists(target))
