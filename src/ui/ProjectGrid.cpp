@@ -166,8 +166,9 @@ void ProjectGrid::findScrollArea()
     for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
         if (auto* area = qobject_cast<QAbstractScrollArea*>(ancestor)) {
             m_scroll = area;
+            m_viewport = area->viewport();
             connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &ProjectGrid::place);
-            area->viewport()->installEventFilter(this);
+            m_viewport->installEventFilter(this);
             return;
         }
     }
@@ -251,7 +252,7 @@ void ProjectGrid::showEvent(QShowEvent* event)
 
 bool ProjectGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize && watched == m_viewport)
         place();
     return QWidget::eventFilter(watched, event);
 }

@@ -77,4 +77,8 @@ private:
     mutable QHash<quint64, int> m_heights; // (shape, column width) → card height
     mutable QHash<int, ProjectCard*> m_prototypes;
     QPointer<QAbstractScrollArea> m_scroll;
+    // The scroll area's viewport, whose resizes are watched. Kept apart so the
+    // filter never goes through the area: while the area is being destroyed it
+    // still sends its viewport events, after its own part is gone.
+    QPointer<QWidget> m_viewport;
 };
