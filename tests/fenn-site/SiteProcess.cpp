@@ -3,6 +3,11 @@
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 SiteProcess::SiteProcess(const QString& root, const QStringList& extraArguments)
@@ -14,6 +19,15 @@ SiteProcess::SiteProcess(const QString& root, const QStringList& extraArguments)
     process_.setProgram(QStringLiteral(FENN_SITE_BINARY));
     process_.setArguments(arguments_);
     process_.setProcessChannelMode(QProcess::SeparateChannels);
+    // A test that dies without its destructors (a sanitizer's abort, a crash,
+    // CTest's time-out) takes its site along: an orphaned site would keep its
+    // port, and the fixed port of the end-to-end tests fails every later one.
+    const pid_t parent = ::getpid();
+    process_.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) // the test ended before the line above
+            ::_exit(1);
+    });
 }
 
 SiteProcess::~SiteProcess()

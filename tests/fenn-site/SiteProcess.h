@@ -6,7 +6,8 @@
 
 // One fenn-site process serving a folder on a free loopback port, with the
 // TEST-ONLY certificate. Ended (by its own pid, through QProcess) when this
-// object goes, so a failing test never leaves a server behind.
+// object goes, and by the kernel when the test process dies first, so a
+// failing test never leaves a server behind.
 class SiteProcess {
 public:
     explicit SiteProcess(const QString& root, const QStringList& extraArguments = {});
