@@ -2,21 +2,22 @@
 
 #include "ui/Theme.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
+
+#include <algorithm>
 
 namespace AppMark {
 
 namespace {
 
-QPixmap draw(int size)
+void draw(QPainter& painter, const QRectF& box)
 {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const double s = size;
+    painter.translate(box.topLeft());
+    const double s = std::min(box.width(), box.height());
     QPainterPath tile;
     tile.addRoundedRect(QRectF(0, 0, s, s), s * 0.22, s * 0.22);
     painter.fillPath(tile, Theme::lime());
@@ -26,17 +27,23 @@ QPixmap draw(int size)
     painter.setPen(pen);
     const QPointF v[] = {{s * 0.27, s * 0.28}, {s * 0.5, s * 0.74}, {s * 0.73, s * 0.28}};
     painter.drawPolyline(v, 3);
-    return pixmap;
+    painter.restore();
 }
+
+// Drawn at the size asked for, when asked: a window icon and the header's
+// mark need two or three sizes, and none of them before the first frame.
+class MarkEngine final : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override { draw(*painter, rect); }
+    QIconEngine* clone() const override { return new MarkEngine; }
+    QString key() const override { return QStringLiteral("VarnFennMark"); }
+};
 
 } // namespace
 
 QIcon icon()
 {
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(draw(size));
-    return icon;
+    return QIcon(new MarkEngine);
 }
 
 } // namespace AppMark
