@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QList>
-#include <QSslCertificate>
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
@@ -10,7 +9,7 @@
 struct AlertsSite {
     QUrl baseURL;                   // https://host[:port], no trailing slash needed
     QString host;                   // the only host a redirect may lead to
-    QList<QSslCertificate> extraCA; // trusted besides the system's roots (test builds only)
+    QByteArray extraCA;             // PEM, trusted besides the system's roots (test builds only)
 
     // The base address followed by `path` ("/api/alerts/send", "/alerts?d=…").
     QUrl at(const QString& path) const;

@@ -4,7 +4,6 @@
 
 #include "Settings.h"
 
-#include <QSslCertificate>
 #include <QtGlobal>
 
 namespace BuildSettings {
@@ -50,7 +49,7 @@ Site site()
         .baseURL = base,
         .host = QString::fromUtf8(Settings::siteHost),
         .keys = {Settings::publicKey, Settings::backupKey},
-        .extraCA = QSslCertificate::fromData(QByteArray(Settings::extraCA), QSsl::Pem),
+        .extraCA = QByteArray(Settings::extraCA),
     };
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QList>
-#include <QSslCertificate>
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
@@ -13,5 +12,5 @@ struct Site {
     QUrl baseURL;                        // https://host[:port]
     QString host;                        // the site's host name
     std::vector<std::string> keys;       // trusted Ed25519 public keys, Base64, in order of preference
-    QList<QSslCertificate> extraCA;      // trusted besides the system's roots (test builds only)
+    QByteArray extraCA;                  // PEM, trusted besides the system's roots (test builds only)
 };

@@ -7,7 +7,7 @@
 
 #include <QCoroFuture>
 
-WebClient::WebClient(const QList<QSslCertificate>& extraCA)
+WebClient::WebClient(const QByteArray& extraCA)
     // deleteLater: the last holder may be a coroutine resumed from one of the
     // manager's own replies.
     : m_manager(new QNetworkAccessManager, [](QNetworkAccessManager* manager) { manager->deleteLater(); }),

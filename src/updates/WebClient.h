@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QList>
+#include <QByteArray>
 #include <QNetworkRequest>
-#include <QSslCertificate>
 #include <QSslConfiguration>
 
 #include <memory>
@@ -19,7 +18,7 @@ class QNetworkReply;
 // running keeps it alive, so a coroutine waiting on a reply always resumes.
 class WebClient {
 public:
-    explicit WebClient(const QList<QSslCertificate>& extraCA);
+    explicit WebClient(const QByteArray& extraCA);
 
     // Finishes when a request can be made without waiting for the trust.
     QCoro::Task<void> ready() const;
@@ -30,6 +29,6 @@ public:
 
 private:
     std::shared_ptr<QNetworkAccessManager> m_manager;
-    QList<QSslCertificate> m_extraCA;
+    QByteArray m_extraCA; // PEM
     mutable std::optional<QSslConfiguration> m_tls; // at the first request
 };

@@ -1,5 +1,6 @@
 #include "web/SiteTrust.h"
 
+#include <QSslCertificate>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <mutex>
@@ -25,20 +26,20 @@ QFuture<QList<QSslCertificate>> systemRoots(bool onWorker)
 
 } // namespace
 
-void prepare(const QList<QSslCertificate>& extraCA)
+void prepare(const QByteArray& extraCA)
 {
     if (!extraCA.isEmpty())
         systemRoots(true);
 }
 
-QFuture<void> whenReady(const QList<QSslCertificate>& extraCA)
+QFuture<void> whenReady(const QByteArray& extraCA)
 {
     if (extraCA.isEmpty())
         return QtFuture::makeReadyFuture();
     return systemRoots(true).then([](const QList<QSslCertificate>&) {});
 }
 
-QSslConfiguration configuration(const QList<QSslCertificate>& extraCA)
+QSslConfiguration configuration(const QByteArray& extraCA)
 {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     // Without an extra CA the default trust is the system's, which OpenSSL
@@ -46,7 +47,7 @@ QSslConfiguration configuration(const QList<QSslCertificate>& extraCA)
     if (extraCA.isEmpty())
         return tls;
     // setCaCertificates with both lists: addCaCertificates alone would drop the system's roots.
-    tls.setCaCertificates(systemRoots(false).result() + extraCA);
+    tls.setCaCertificates(systemRoots(false).result() + QSslCertificate::fromData(extraCA, QSsl::Pem));
     return tls;
 }
 

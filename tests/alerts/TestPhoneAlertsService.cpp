@@ -14,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSslCertificate>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -319,7 +318,7 @@ private Q_SLOTS:
 private:
     AlertsSite alertsSite() const
     {
-        return {site->base(), u"localhost"_s, QSslCertificate::fromPath(SiteProcess::tlsFile(u"ca.pem"_s))};
+        return {site->base(), u"localhost"_s, SiteProcess::tlsPem(u"ca.pem"_s)};
     }
 
     PhoneAlerts::Log log()

@@ -1,6 +1,7 @@
 #include "SiteProcess.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <csignal>
@@ -44,6 +45,12 @@ SiteProcess::~SiteProcess()
 QString SiteProcess::tlsFile(const QString& name)
 {
     return QStringLiteral(FENN_SITE_TLS_DIR) + u'/' + name;
+}
+
+QByteArray SiteProcess::tlsPem(const QString& name)
+{
+    QFile file(tlsFile(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool SiteProcess::start(int timeoutMs)

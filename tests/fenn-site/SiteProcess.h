@@ -31,6 +31,8 @@ public:
 
     // The certificate files the site is started with.
     static QString tlsFile(const QString& name);
+    // One of them, read (an empty array when it cannot be).
+    static QByteArray tlsPem(const QString& name);
 
 private:
     QProcess process_;

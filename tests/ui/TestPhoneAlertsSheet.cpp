@@ -260,7 +260,7 @@ private:
     QString tokenFile() const { return PhoneAlerts::file(m_home->path()); }
     AlertsSite alertsSite() const
     {
-        return {m_site->base(), u"localhost"_s, QSslCertificate::fromPath(SiteProcess::tlsFile(u"ca.pem"_s))};
+        return {m_site->base(), u"localhost"_s, SiteProcess::tlsPem(u"ca.pem"_s)};
     }
     PhoneAlertsSheet::Setup setup() const { return {m_home->path(), alertsSite()}; }
 

@@ -78,7 +78,7 @@ std::vector<std::string> UpdateSite::trustedKeys()
             fixture(QStringLiteral("keys/backup.pub")).trimmed().toStdString()};
 }
 
-QSslCertificate UpdateSite::testCA()
+QByteArray UpdateSite::testCA()
 {
-    return QSslCertificate(fixture(QStringLiteral("tls/ca.pem")));
+    return fixture(QStringLiteral("tls/ca.pem"));
 }

@@ -37,7 +37,7 @@ public:
     QJsonArray requests(const QString& path);
 
     static std::vector<std::string> trustedKeys();
-    static QSslCertificate testCA();
+    static QByteArray testCA(); // PEM
 
 private:
     QTemporaryDir m_root;
