@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QUuid>
 
+#include <cstddef>
 #include <cstring>
 #include <optional>
 
@@ -19,6 +20,13 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Every byte of a literal that may hold NULs, without its terminating one.
+template <std::size_t N>
+QByteArray literal(const char (&text)[N])
+{
+    return QByteArray(text, N - 1);
+}
 
 QString uniqueName()
 {
@@ -124,7 +132,7 @@ private Q_SLOTS:
     void garbageChangesNothing_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe garbage\n", 14);
+        QTest::newRow("binary") << literal("\x00\x01\xff\xfe garbage\n");
         QTest::newRow("invalid UTF-8") << QByteArray("varnfenn://update?app=\xc3\x28\n");
         QTest::newRow("control character") << QByteArray("varnfenn://update?app=orvane\x1b[2J\n");
         QTest::newRow("not a URL") << QByteArray("just some words\n");
@@ -133,7 +141,7 @@ private Q_SLOTS:
         QTest::newRow("no line end") << QByteArray("varnfenn://update?app=orvane");
         QTest::newRow("too long a line") << "varnfenn://update?app=orvane&pad=" + QByteArray(5000, 'a') + "\n";
         QTest::newRow("a flood without line ends") << QByteArray(1 << 20, 'x');
-        QTest::newRow("NUL inside a link") << QByteArray("varnfenn://update?app=orv\0ane\n", 32);
+        QTest::newRow("NUL inside a link") << literal("varnfenn://update?app=orv\0ane\n");
         QTest::newRow("many garbage lines") << QByteArray("junk \xff\n").repeated(10000);
         QTest::newRow("many overlong lines") << ("a://b?" + QByteArray(SingleInstance::maxLine, 'c') + '\n').repeated(64);
     }
@@ -224,7 +232,7 @@ private Q_SLOTS:
         QTest::newRow("tab") << QByteArray("varnfenn://update?\tapp=orvane") << false;
         QTest::newRow("bidi override") << QByteArray("varnfenn://update?app=\xe2\x80\xaeorvane") << false;
         QTest::newRow("no scheme") << QByteArray("update?app=orvane") << false;
-        QTest::newRow("NUL inside") << QByteArray("a://b?c\0d", 9) << false;
+        QTest::newRow("NUL inside") << literal("a://b?c\0d") << false;
         QTest::newRow("line feed inside") << QByteArray("a://b?c\nd") << false;
         QTest::newRow("overlong UTF-8 slash") << QByteArray("a://b?\xc0\xaf") << false;
         QTest::newRow("encoded surrogate") << QByteArray("a://b?\xed\xa0\x80") << false;
