@@ -17,6 +17,9 @@ test: deps
 	ctest --preset local
 	cmake --preset release
 	cmake --build --preset release
+	cmake --preset asan
+	cmake --build --preset asan
+	ctest --preset asan
 
 # Each fuzz target for FUZZ_SECONDS (60 by default); not part of `test`.
 fuzz:
@@ -25,7 +28,8 @@ fuzz:
 	cmake --build --preset fuzz
 	./tests/fuzz/run
 
-# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer; also
+# the last step of `test`.
 asan: deps
 	cmake --preset asan
 	cmake --build --preset asan
