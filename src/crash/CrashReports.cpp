@@ -84,7 +84,9 @@ CrashOptions options(const Setup& setup)
     o.enableCaptureFailedRequests = false;
     o.enableNetworkBreadcrumbs = false;
     o.enableNetworkTracking = false;
-    o.beforeSend = [scrub = Scrub(setup.homeFolder)](CrashEvent& event) -> CrashEvent& { return scrub(event); };
+    // Made for each report rather than at start: its patterns take longer to
+    // compile than the rest of the start of crash reporting.
+    o.beforeSend = [home = setup.homeFolder](CrashEvent& event) -> CrashEvent& { return Scrub(home)(event); };
     o.queueFolder = setup.queueFolder;
     o.extraCaPem = setup.extraCaPem;
     return o;
