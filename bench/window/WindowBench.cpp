@@ -25,7 +25,9 @@ namespace {
 
 using Bench::require;
 
-constexpr int rounds = 9;
+// The machine's noise moves single starts by tens of percent: many rounds,
+// each pairing the two starts, and the median of those pairs.
+constexpr int rounds = 25;
 
 struct Frame {
     double ms = 0;    // start to first frame
@@ -79,10 +81,15 @@ Frame measure(const QString& program, const QString& home)
     throw std::runtime_error(qPrintable(program + QStringLiteral(" reported no frame")));
 }
 
-double median(QList<double> values)
+double quantile(QList<double> values, double q)
 {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return values[qsizetype(q * double(values.size() - 1) + 0.5)];
+}
+
+double median(const QList<double>& values)
+{
+    return quantile(values, 0.5);
 }
 
 } // namespace
@@ -105,7 +112,7 @@ int main(int argc, char** argv)
         measure(varnfenn, empty.path());
         measure(varnfenn, busy.path());
 
-        QList<double> base, window, loaded;
+        QList<double> base, window, loaded, ratios;
         qint64 basePeak = 0, windowPeak = 0, loadedPeak = 0;
         for (int i = 0; i < rounds; ++i) {
             const Frame b = measure(minimal, empty.path());
@@ -114,6 +121,7 @@ int main(int argc, char** argv)
             base.append(b.ms);
             window.append(w.ms);
             loaded.append(l.ms);
+            ratios.append(w.ms / b.ms);
             basePeak = std::max(basePeak, b.peakKB);
             windowPeak = std::max(windowPeak, w.peakKB);
             loadedPeak = std::max(loadedPeak, l.peakKB);
@@ -125,6 +133,8 @@ int main(int argc, char** argv)
                     windowPeak, w / b);
         std::printf("  Varn Fenn, 5,000 projects       %7.1f ms   peak %6lld kB   %.2fx minimal\n", l, loadedPeak,
                     l / b);
+        std::printf("  Varn Fenn / minimal, round by round: median %.2fx, quartiles %.2fx to %.2fx (target <= 1.3x)\n",
+                    median(ratios), quantile(ratios, 0.25), quantile(ratios, 0.75));
 
         // This build trusts the test CA besides the system's roots, so it reads
         // every root (on a worker, beside the start); a release build reads none.
