@@ -5,6 +5,7 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 #include <algorithm>
 
@@ -35,6 +36,16 @@ void draw(QPainter& painter, const QRectF& box)
 class MarkEngine final : public QIconEngine {
 public:
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override { draw(*painter, rect); }
+    // The engine's own pixmap is never cleared: the tile's round corners
+    // would show whatever the memory held.
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
     QIconEngine* clone() const override { return new MarkEngine; }
     QString key() const override { return QStringLiteral("VarnFennMark"); }
 };
