@@ -28,6 +28,8 @@ FennView::FennView(Fenn& fenn, Updater& updater, Setup setup, QWidget* parent)
     , m_setup(std::move(setup))
     , m_grid{.minimum = 250, .spacing = 16}
 {
+    // Its paint covers it whole, so the window under it is never filled first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -48,7 +50,6 @@ FennView::FennView(Fenn& fenn, Updater& updater, Setup setup, QWidget* parent)
     column->addWidget(m_page, 1);
 
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     auto* sections = new QVBoxLayout(content);
     sections->setContentsMargins(sideInset, verticalInset, sideInset, verticalInset);
     sections->setSpacing(sectionSpacing);
@@ -73,6 +74,10 @@ FennView::FennView(Fenn& fenn, Updater& updater, Setup setup, QWidget* parent)
         sections->addWidget(section);
     sections->addStretch(1);
     m_page->setWidget(content);
+    // setWidget turns the content's own fill on: this view has already
+    // painted the same colour under it, so that would be a second fill of the
+    // whole page at every paint.
+    content->setAutoFillBackground(false);
 
     connect(&m_fenn, &Fenn::nightsChanged, this, &FennView::showNights);
     connect(&m_fenn, &Fenn::episodesChanged, this, &FennView::showEpisodes);
