@@ -1,0 +1,101 @@
+#include "updates/Relaunch.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A bundle whose executable leaves a file named "started" beside the bundle.
+QString makeBundle(const QString& folder, const QString& name)
+{
+    const QString bundle = folder + u'/' + name;
+    const QString macos = bundle + u"/Contents/MacOS"_s;
+    if (!QDir().mkpath(macos))
+        return {};
+    QFile run(macos + u"/run"_s);
+    if (!run.open(QIODevice::WriteOnly))
+        return {};
+    run.write("#!/bin/sh\ntouch \"$(dirname \"$0\")/../../../started\"\n");
+    run.close();
+    run.setPermissions(run.permissions() | QFileDevice::ExeOwner);
+    return bundle;
+}
+
+bool appearsWithin(const QString& path, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!QFile::exists(path)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+} // namespace
+
+class TestRelaunch : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startsOnlyOnceTheOldProcessHasEnded();
+    void startsASecondLaterWhenItHasAlreadyEnded_data();
+    void startsASecondLaterWhenItHasAlreadyEnded();
+};
+
+// The old copy takes longer than a second to quit: the new one must wait for
+// it, or it would meet the old one still running and end at once.
+void TestRelaunch::startsOnlyOnceTheOldProcessHasEnded()
+{
+    QTemporaryDir folder;
+    const QString bundle = makeBundle(folder.path(), u"Varn Fenn.app"_s);
+    QVERIFY(!bundle.isEmpty());
+    QProcess old;
+    old.start(u"sleep"_s, {u"2.5"_s});
+    QVERIFY(old.waitForStarted());
+
+    QVERIFY(QProcess::startDetached(u"/bin/sh"_s, Relaunch::shellArguments(bundle, u"run"_s, old.processId()),
+                                    folder.path()));
+    QThread::msleep(1800);
+    QVERIFY2(!QFile::exists(folder.filePath(u"started"_s)), "started while the old process still ran");
+    QVERIFY(old.waitForFinished(5000));
+    QVERIFY(appearsWithin(folder.filePath(u"started"_s), 3000));
+}
+
+void TestRelaunch::startsASecondLaterWhenItHasAlreadyEnded_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << u"Varn Fenn.app"_s;
+    QTest::newRow("shell characters in the name") << u"Varn $(touch pwned) `touch pwned` \"q\" 'q'.app"_s;
+}
+
+void TestRelaunch::startsASecondLaterWhenItHasAlreadyEnded()
+{
+    QFETCH(QString, name);
+    QTemporaryDir folder;
+    const QString bundle = makeBundle(folder.path(), name);
+    QVERIFY(!bundle.isEmpty());
+    QProcess old;
+    old.start(u"true"_s, {});
+    QVERIFY(old.waitForStarted());
+    const qint64 pid = old.processId();
+    QVERIFY(old.waitForFinished(5000));
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(QProcess::startDetached(u"/bin/sh"_s, Relaunch::shellArguments(bundle, u"run"_s, pid), folder.path()));
+    QVERIFY(appearsWithin(folder.filePath(u"started"_s), 5000));
+    QVERIFY2(clock.elapsed() >= 900, qPrintable(u"started after %1 ms"_s.arg(clock.elapsed())));
+    QVERIFY(!QFile::exists(folder.filePath(u"pwned"_s)));
+}
+
+QTEST_GUILESS_MAIN(TestRelaunch)
+#include "TestRelaunch.moc"
