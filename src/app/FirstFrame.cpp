@@ -1,6 +1,6 @@
 #include "app/FirstFrame.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QFile>
 #include <QTimer>
@@ -30,7 +30,9 @@ FirstFrame::FirstFrame(QWidget* window, bool quit, QObject* parent)
     , m_window(window)
     , m_quit(quit)
 {
-    m_window->installEventFilter(this);
+    // Every widget's events: a window covered by an opaque child never gets
+    // a paint event of its own.
+    qApp->installEventFilter(this);
 }
 
 QByteArray FirstFrame::line()
@@ -42,7 +44,8 @@ QByteArray FirstFrame::line()
 
 bool FirstFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_window && event->type() == QEvent::Paint && !m_seen) {
+    if (event->type() == QEvent::Paint && !m_seen && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->window() == m_window) {
         m_seen = true;
         // Once the paint that follows has been put on the screen.
         QTimer::singleShot(0, this, [this] {
