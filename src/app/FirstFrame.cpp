@@ -44,9 +44,10 @@ QByteArray FirstFrame::line()
 
 bool FirstFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Paint && !m_seen && watched->isWidgetType()
+    if (event->type() == QEvent::Paint && watched->isWidgetType()
         && static_cast<QWidget*>(watched)->window() == m_window) {
-        m_seen = true;
+        // Once is enough: no later event of the program passes through here.
+        qApp->removeEventFilter(this);
         // Once the paint that follows has been put on the screen.
         QTimer::singleShot(0, this, [this] {
             const QByteArray text = line();

@@ -22,5 +22,4 @@ protected:
 private:
     QWidget* m_window;
     bool m_quit;
-    bool m_seen = false;
 };
