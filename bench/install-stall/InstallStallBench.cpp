@@ -86,7 +86,7 @@ int main(int argc, char** argv)
         QSettings preferences(scratch.path(QStringLiteral("preferences.ini")), QSettings::IniFormat);
         Updater updater(Updater::Setup{
             .site = {.baseURL = site.base(), .host = QStringLiteral("localhost"), .keys = trusted,
-                     .extraCA = Bench::read(BenchRelease::fixture(QStringLiteral("tls/ca.pem")))},
+                     .extraCA = SiteProcess::tlsPem(QStringLiteral("ca.pem"))},
             .platform = {workspace, running, trash, zip, seal, registry},
             .own = {},
             .systemMajor = 26,

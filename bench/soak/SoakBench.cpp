@@ -224,7 +224,7 @@ int main(int argc, char** argv)
         timing.sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
         Updater updater(Updater::Setup{
             .site = {.baseURL = site.base(), .host = QStringLiteral("localhost"), .keys = trusted,
-                     .extraCA = Bench::read(fixture(QStringLiteral("tls/ca.pem")))},
+                     .extraCA = SiteProcess::tlsPem(QStringLiteral("ca.pem"))},
             .platform = {workspace, running, trash, zip, seal, registry},
             .own = {},
             .systemMajor = 26,

@@ -83,7 +83,7 @@ struct Stage {
                        .icon = AppMark::icon(),
                        .browse = [this](const QUrl& url) { browsed.append(url); }},
             .alerts = {.appSupport = rig.places.appSupport,
-                       .site = {site.base(), site.host(), UpdateSite::testCA()}},
+                       .site = {site.base(), site.host(), SiteProcess::tlsPem(u"ca.pem"_s)}},
             .arguments = std::move(arguments),
         };
         view = std::make_unique<FennView>(*fenn, *updater, std::move(setup));

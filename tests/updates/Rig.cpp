@@ -43,7 +43,7 @@ Updater::Setup Rig::setup(const Workspace* other)
     };
     return Updater::Setup{
         .site = {.baseURL = site.base(), .host = site.host(), .keys = UpdateSite::trustedKeys(),
-                 .extraCA = UpdateSite::testCA()},
+                 .extraCA = SiteProcess::tlsPem(QStringLiteral("ca.pem"))},
         .platform = {other ? *other : workspace, running, trash, zip, seal, registry},
         .own = own,
         .systemMajor = 26,

@@ -77,8 +77,3 @@ std::vector<std::string> UpdateSite::trustedKeys()
     return {fixture(QStringLiteral("keys/primary.pub")).trimmed().toStdString(),
             fixture(QStringLiteral("keys/backup.pub")).trimmed().toStdString()};
 }
-
-QByteArray UpdateSite::testCA()
-{
-    return fixture(QStringLiteral("tls/ca.pem"));
-}

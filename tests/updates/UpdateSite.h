@@ -37,7 +37,6 @@ public:
     QJsonArray requests(const QString& path);
 
     static std::vector<std::string> trustedKeys();
-    static QByteArray testCA(); // PEM
 
 private:
     QTemporaryDir m_root;
