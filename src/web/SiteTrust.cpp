@@ -28,8 +28,7 @@ QFuture<QList<QSslCertificate>> systemRoots(bool onWorker)
 
 void prepare(const QByteArray& extraCA)
 {
-    if (!extraCA.isEmpty())
-        systemRoots(true);
+    whenReady(extraCA);
 }
 
 QFuture<void> whenReady(const QByteArray& extraCA)
