@@ -21,7 +21,7 @@ int main(int argc, char** argv)
         label->setFont(Fonts::face(role, 25));
         column->addWidget(label);
     }
-    FirstFrame frame(&window, true);
+    FirstFrame frame(&window, [] { FirstFrame::report(true); });
     window.show();
     return app.exec();
 }

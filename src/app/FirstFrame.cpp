@@ -25,10 +25,10 @@ qint64 peakResidentKB()
 
 } // namespace
 
-FirstFrame::FirstFrame(QWidget* window, bool quit, QObject* parent)
+FirstFrame::FirstFrame(QWidget* window, std::function<void()> then, QObject* parent)
     : QObject(parent)
     , m_window(window)
-    , m_quit(quit)
+    , m_then(std::move(then))
 {
     // Every widget's events: a window covered by an opaque child never gets
     // a paint event of its own.
@@ -42,6 +42,15 @@ QByteArray FirstFrame::line()
         + QByteArray::number(peakResidentKB()) + '\n';
 }
 
+void FirstFrame::report(bool quit)
+{
+    const QByteArray text = line();
+    std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+    std::fflush(stderr);
+    if (quit)
+        QCoreApplication::quit();
+}
+
 bool FirstFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Paint && watched->isWidgetType()
@@ -49,13 +58,7 @@ bool FirstFrame::eventFilter(QObject* watched, QEvent* event)
         // Once is enough: no later event of the program passes through here.
         qApp->removeEventFilter(this);
         // Once the paint that follows has been put on the screen.
-        QTimer::singleShot(0, this, [this] {
-            const QByteArray text = line();
-            std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
-            std::fflush(stderr);
-            if (m_quit)
-                QCoreApplication::quit();
-        });
+        QTimer::singleShot(0, this, [this] { m_then(); });
     }
     return QObject::eventFilter(watched, event);
 }

@@ -2,24 +2,30 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QWidget;
 
-// Notes when a window has painted for the first time: the monotonic clock
-// (the one other processes read too) and the peak memory of the process, on
-// standard error, for the start-up benchmark. Optionally quits right after.
+// Runs something once, when a window's first painted frame has been put on
+// the screen: work that may wait until the window is up, and the start-up
+// benchmark's mark.
 class FirstFrame : public QObject {
     Q_OBJECT
 
 public:
-    FirstFrame(QWidget* window, bool quit, QObject* parent = nullptr);
+    FirstFrame(QWidget* window, std::function<void()> then, QObject* parent = nullptr);
 
-    // "first-frame <monotonic ns> <peak resident kB>".
+    // "first-frame <monotonic ns> <peak resident kB>": the monotonic clock is
+    // the one other processes read too.
     static QByteArray line();
+
+    // Writes line() on standard error, for the benchmark; then quits if asked.
+    static void report(bool quit);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* m_window;
-    bool m_quit;
+    std::function<void()> m_then;
 };

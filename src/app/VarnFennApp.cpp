@@ -70,7 +70,9 @@ FennWindow& VarnFennApp::window()
         return *m_window;
     const Site site = BuildSettings::site();
     m_fenn = std::make_unique<Fenn>(BuildSettings::catalogue(), m_platform.workspace());
-    m_updater = std::make_unique<Updater>(UpdaterSetup::make(m_platform.platform(), m_preferences.get()));
+    Updater::Setup updates = UpdaterSetup::make(m_platform.platform(), m_preferences.get());
+    updates.startChecking = false; // beginChecking()
+    m_updater = std::make_unique<Updater>(std::move(updates));
     m_links = std::make_unique<UrlEvents>(m_fenn->catalogue(), site.host, UrlEvents::Actions::of(*m_fenn, *m_updater));
 
     FennView::Setup setup{
@@ -86,6 +88,12 @@ FennWindow& VarnFennApp::window()
     m_window = std::make_unique<FennWindow>(*m_fenn, *m_updater, std::move(setup));
     m_made.start();
     return *m_window;
+}
+
+void VarnFennApp::beginChecking()
+{
+    window();
+    m_updater->beginChecking();
 }
 
 void VarnFennApp::open(const QString& link)

@@ -32,6 +32,10 @@ public:
     Fenn* fenn() const { return m_fenn.get(); }
     Updater* updater() const { return m_updater.get(); }
 
+    // The updater's first check and its six-hour timer: once the window is
+    // up, since setting up the network would hold up its first frame.
+    void beginChecking();
+
     // A link given to the program (on its command line or by a later launch).
     void open(const QString& link);
 

@@ -7,8 +7,6 @@
 #include "app/VarnFennApp.h"
 #include "ui/FennWindow.h"
 #include "ui/ModalAlert.h"
-#include "updates/Site.h"
-#include "web/SiteTrust.h"
 
 #include "Settings.h"
 
@@ -19,6 +17,8 @@
 #include <memory>
 
 namespace {
+
+constexpr auto checkAtLatest = std::chrono::seconds(3);
 
 // Development builds only: the end-to-end tests answer the alerts and read
 // what they asked; the benchmark times the first frame.
@@ -37,8 +37,10 @@ void developmentHooks(QWidget& window, std::unique_ptr<FirstFrame>& firstFrame)
         });
     }
     const QString frame = qEnvironmentVariable("VARNFENN_FIRST_FRAME");
-    if (!frame.isEmpty())
-        firstFrame = std::make_unique<FirstFrame>(&window, frame == QStringLiteral("quit"));
+    if (!frame.isEmpty()) {
+        const bool quit = frame == QStringLiteral("quit");
+        firstFrame = std::make_unique<FirstFrame>(&window, [quit] { FirstFrame::report(quit); });
+    }
 }
 
 } // namespace
@@ -61,8 +63,6 @@ QStringList links(const QStringList& arguments)
 int run(int& argc, char** argv, const LaunchOptions& options)
 {
     QApplication app(argc, argv);
-    // Read while the fonts, the model and the window are made.
-    SiteTrust::prepare(BuildSettings::site().extraCA);
     const QStringList given = links(QCoreApplication::arguments());
 
     // A snapshot is a picture of its own window, never a message to another.
@@ -85,6 +85,9 @@ int run(int& argc, char** argv, const LaunchOptions& options)
         window.raise();
         window.activateWindow();
     });
+    // A window that is never painted (hidden at its start) checks all the same.
+    const FirstFrame firstCheck(&window, [&scene] { scene.beginChecking(); });
+    QTimer::singleShot(checkAtLatest, &scene, [&scene] { scene.beginChecking(); });
     std::unique_ptr<FirstFrame> firstFrame;
     developmentHooks(window, firstFrame);
 

@@ -28,7 +28,13 @@ Updater::Updater(Setup setup, QObject* parent)
 {
     if (!m_setup.relaunch)
         m_setup.relaunch = &Relaunch::afterQuit;
-    if (!m_setup.startChecking)
+    if (m_setup.startChecking)
+        beginChecking();
+}
+
+void Updater::beginChecking()
+{
+    if (m_timer)
         return;
     check();
     // A child of this object: it can't tick for an updater that is gone.

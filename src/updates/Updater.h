@@ -49,7 +49,7 @@ public:
         // Arranges for the bundle to be opened a second after this process
         // quits, then asks the application to quit. Empty: Relaunch::afterQuit.
         std::function<void(const QString& bundle)> relaunch;
-        bool startChecking = true;               // the first check and the six-hour timer
+        bool startChecking = true;               // beginChecking() at once
     };
 
     // This program's identifier in the update list, its jobs and the command line.
@@ -63,6 +63,8 @@ public:
     const std::optional<QDateTime>& lastCheck() const;
     const std::optional<QString>& problem() const;
 
+    // The first check, then one every six hours; only the first call counts.
+    void beginChecking();
     // One check of the update list, to its end.
     QCoro::Task<void> check();
     // Starts a check when none finished in the last hour; returns whether it did.

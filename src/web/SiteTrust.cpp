@@ -26,11 +26,6 @@ QFuture<QList<QSslCertificate>> systemRoots(bool onWorker)
 
 } // namespace
 
-void prepare(const QByteArray& extraCA)
-{
-    whenReady(extraCA);
-}
-
 QFuture<void> whenReady(const QByteArray& extraCA)
 {
     if (extraCA.isEmpty())

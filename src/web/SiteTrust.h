@@ -12,11 +12,8 @@
 // would delay a window's first frame.
 namespace SiteTrust {
 
-// Starts reading the system's roots on a worker thread when a configuration
-// with an extra CA will be needed. Call once the application object exists.
-void prepare(const QByteArray& extraCA);
-
-// Finishes when configuration() can be had without waiting.
+// Finishes when configuration() can be had without waiting: with an extra
+// CA, once a worker has read the system's roots (the first call starts it).
 QFuture<void> whenReady(const QByteArray& extraCA);
 
 // Waits for the roots when a worker is still reading them.

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void stale_data();
     void stale();
     void firstCheckAndTimer();
+    void deferredBeginCountsOnce();
     void newer_data();
     void newer();
     void newerForCatalogueEntry();
@@ -223,6 +224,25 @@ void TestUpdaterCheck::firstCheckAndTimer()
     QCOMPARE(timers[0]->interval(), 21600 * 1000);
     QVERIFY(timers[0]->isActive());
     QVERIFY(!timers[0]->isSingleShot());
+}
+
+void TestUpdaterCheck::deferredBeginCountsOnce()
+{
+    const QString manifest = u"/updates/manifest.json"_s;
+    const int before = site_.requests(manifest).size();
+    auto updater = rig_->updater(false);
+    QTest::qWait(200);
+    QCOMPARE(site_.requests(manifest).size(), before);
+    QVERIFY(updater->findChildren<QTimer*>().isEmpty());
+
+    QSignalSpy lastCheck(updater.get(), &Updater::lastCheckChanged);
+    updater->beginChecking();
+    updater->beginChecking(); // the window's first frame and the fallback both call it
+    QVERIFY(lastCheck.wait(20000));
+    QTest::qWait(200);
+    QCOMPARE(lastCheck.size(), 1);
+    QCOMPARE(site_.requests(manifest).size(), before + 1);
+    QCOMPARE(updater->findChildren<QTimer*>().size(), 1);
 }
 
 void TestUpdaterCheck::newer_data()
