@@ -98,8 +98,9 @@ CrashClient* start(const Setup& setup)
     if (decision == Decision::Off)
         return nullptr;
     // OpenSSL registers its clean-up at exit when first set up; doing that
-    // before the client exists makes the client stop first.
-    OPENSSL_init_ssl(0, nullptr);
+    // before the client exists makes the client stop first. Only the base: the
+    // rest (its configuration, ~2 ms) waits for the first connection.
+    OPENSSL_init_crypto(0, nullptr);
     static std::unique_ptr<CrashClient> client;
     try {
         client.reset();

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <plist/plist.h>
 
 #include <cstring>
@@ -99,7 +101,9 @@ std::optional<BundleInfo> BundleInfo::read(const QString& bundlePath)
     QFile file(plistPath(bundlePath));
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxPlistSize)
         return std::nullopt;
-    return fromData(file.read(maxPlistSize));
+    // What the file holds, not the bound: reading up to the bound would make
+    // an 8 MB buffer for every few-kB plist.
+    return fromData(file.read(std::min(file.size(), maxPlistSize)));
 }
 
 std::optional<BundleInfo> BundleInfo::fromData(const QByteArray& data)
