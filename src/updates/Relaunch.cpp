@@ -1,9 +1,9 @@
 #include "updates/Relaunch.h"
 
 #include "platform/BundleInfo.h"
+#include "platform/Detached.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 
 namespace Relaunch {
 
@@ -24,8 +24,7 @@ void afterQuit(const QString& bundle)
 {
     const std::optional<BundleInfo> info = BundleInfo::read(bundle);
     const QString executable = info ? info->executable().value_or(QString()) : QString();
-    QProcess::startDetached(QStringLiteral("/bin/sh"),
-                            shellArguments(bundle, executable, QCoreApplication::applicationPid()));
+    Detached::start(QStringLiteral("/bin/sh"), shellArguments(bundle, executable, QCoreApplication::applicationPid()));
     QCoreApplication::quit();
 }
 

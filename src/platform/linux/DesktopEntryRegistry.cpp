@@ -1,11 +1,11 @@
 #include "platform/linux/DesktopEntryRegistry.h"
 
 #include "platform/BundleInfo.h"
+#include "platform/Detached.h"
 #include "platform/linux/DesktopEntry.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -135,13 +135,7 @@ Result<void> DesktopEntryRegistry::registerBundle(const QString& bundlePath) con
 
     // The desktop's cache of scheme handlers; a missing tool only delays that.
     const QString update = QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
-    if (!update.isEmpty()) {
-        QProcess process;
-        process.setProgram(update);
-        process.setArguments({folder});
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
-        process.startDetached();
-    }
+    if (!update.isEmpty())
+        Detached::start(update, {folder});
     return {};
 }

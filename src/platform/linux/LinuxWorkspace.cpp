@@ -1,13 +1,13 @@
 #include "platform/linux/LinuxWorkspace.h"
 
 #include "platform/BundleInfo.h"
+#include "platform/Detached.h"
 #include "platform/linux/DesktopEntry.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QProcess>
 
 namespace {
 
@@ -82,6 +82,5 @@ bool LinuxWorkspace::open(const QString& bundlePath, const std::optional<QUrl>& 
     QStringList arguments;
     if (url)
         arguments.append(url->toString(QUrl::FullyEncoded));
-    return QProcess::startDetached(bundlePath + QStringLiteral("/Contents/MacOS/") + *executable, arguments,
-                                   QDir::homePath());
+    return Detached::start(bundlePath + QStringLiteral("/Contents/MacOS/") + *executable, arguments, QDir::homePath());
 }

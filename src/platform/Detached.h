@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Programs started to outlive this one: an app opened, this program started
+// again. None of them gets this process's input or output: a pipe the caller
+// reads ends with this process, and the next line the program wrote to it
+// would end the program (SIGPIPE).
+namespace Detached {
+
+// Whether the program was started.
+bool start(const QString& program, const QStringList& arguments, const QString& workingFolder = {});
+
+} // namespace Detached
