@@ -56,7 +56,12 @@ QCoro::Task<void> Install::run()
     const Outcome<void> outcome = co_await steps(**work);
     if (!outcome && !std::holds_alternative<Abandoned>(outcome.stop()))
         m_board.show(Job::failure(message(outcome.stop())));
-    // The work folder goes with the last holder, here.
+    // Gone before the install ends, and not on this thread.
+    auto removing = (*work)->removeOnWorker();
+    co_await removing;
+    // Last: relaunching quits this program.
+    if (m_relaunch && m_means.relaunch)
+        m_means.relaunch(*m_relaunch);
 }
 
 QCoro::Task<Outcome<void>> Install::steps(const WorkFolder& work)
@@ -222,8 +227,7 @@ QCoro::Task<Outcome<void>> Install::putSelf(const QString& bundle)
     if (Outcome<void> swapped = co_await swap.into(bundle, target); !swapped)
         co_return swapped;
     m_board.remove();
-    if (m_means.relaunch)
-        m_means.relaunch(target);
+    m_relaunch = target;
     co_return {};
 }
 

@@ -61,4 +61,5 @@ private:
     Order m_order;
     Means m_means;
     JobBoard m_board;
+    std::optional<QString> m_relaunch; // this program's new copy, started once the install is over
 };

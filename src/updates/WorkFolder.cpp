@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 Outcome<std::shared_ptr<WorkFolder>> WorkFolder::create(const QString& temp)
 {
@@ -16,7 +19,13 @@ Outcome<std::shared_ptr<WorkFolder>> WorkFolder::create(const QString& temp)
 
 WorkFolder::~WorkFolder()
 {
-    FileMoves::remove(m_path);
+    if (!m_path.isEmpty())
+        FileMoves::remove(m_path);
+}
+
+QFuture<void> WorkFolder::removeOnWorker()
+{
+    return QtConcurrent::run([path = std::exchange(m_path, QString())] { FileMoves::remove(path); });
 }
 
 QString WorkFolder::archive() const

@@ -2,13 +2,14 @@
 
 #include "updates/Outcome.h"
 
+#include <QFuture>
 #include <QString>
 
 #include <memory>
 
 // The fresh folder of one install in the system's temporary folder
 // ("VarnFenn-<UUID>"), holding the archive and its expansion. Removed when
-// the object goes, however the install ends.
+// the object goes, however the install ends, unless removed before.
 class WorkFolder {
 public:
     static Outcome<std::shared_ptr<WorkFolder>> create(const QString& temp);
@@ -19,6 +20,11 @@ public:
     const QString& path() const { return m_path; }
     QString archive() const;   // build.zip
     QString expansion() const; // x
+
+    // Removes the folder on a worker thread, leaving nothing for the
+    // destructor: unlinking a 1 GB archive takes the system 0.1-0.5 s, a
+    // stall the window would otherwise show.
+    QFuture<void> removeOnWorker();
 
 private:
     explicit WorkFolder(QString path) : m_path(std::move(path)) {}
