@@ -120,8 +120,8 @@ void VarnFennApp::becameActive()
     if (!m_fenn)
         return;
     // The activation that comes with the window's first showing finds a model
-    // that has just scanned and an updater whose first check is under way:
-    // scanning again would only double the wait for the first frame.
+    // that has just scanned and an updater whose first check begins with the
+    // first frame: scanning again would only double the wait for that frame.
     if (m_made.isValid() && m_made.elapsed() < freshForMs && !std::exchange(m_activated, true))
         return;
     m_activated = true;

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -21,11 +22,11 @@ namespace {
 constexpr auto checkAtLatest = std::chrono::seconds(3);
 
 // Development builds only: the end-to-end tests answer the alerts and read
-// what they asked; the benchmark times the first frame.
-void developmentHooks(QWidget& window, std::unique_ptr<FirstFrame>& firstFrame)
+// what they asked; the benchmark times the first frame with what this returns.
+std::function<void()> developmentHooks()
 {
     if constexpr (!Settings::devOverrides)
-        return;
+        return {};
     const QString answer = qEnvironmentVariable("VARNFENN_ALERT_ANSWER");
     const QString log = qEnvironmentVariable("VARNFENN_ALERT_LOG");
     if (!answer.isEmpty()) {
@@ -37,10 +38,10 @@ void developmentHooks(QWidget& window, std::unique_ptr<FirstFrame>& firstFrame)
         });
     }
     const QString frame = qEnvironmentVariable("VARNFENN_FIRST_FRAME");
-    if (!frame.isEmpty()) {
-        const bool quit = frame == QStringLiteral("quit");
-        firstFrame = std::make_unique<FirstFrame>(&window, [quit] { FirstFrame::report(quit); });
-    }
+    if (frame.isEmpty())
+        return {};
+    const bool quit = frame == QStringLiteral("quit");
+    return [quit] { FirstFrame::report(quit); };
 }
 
 } // namespace
@@ -85,11 +86,13 @@ int run(int& argc, char** argv, const LaunchOptions& options)
         window.raise();
         window.activateWindow();
     });
+    const FirstFrame firstFrame(&window, [&scene, mark = developmentHooks()] {
+        scene.beginChecking();
+        if (mark)
+            mark();
+    });
     // A window that is never painted (hidden at its start) checks all the same.
-    const FirstFrame firstCheck(&window, [&scene] { scene.beginChecking(); });
     QTimer::singleShot(checkAtLatest, &scene, [&scene] { scene.beginChecking(); });
-    std::unique_ptr<FirstFrame> firstFrame;
-    developmentHooks(window, firstFrame);
 
     window.show();
     window.raise();

@@ -2,8 +2,6 @@
 
 #include <QFile>
 
-#include <algorithm>
-
 #include <plist/plist.h>
 
 #include <cstring>
@@ -103,7 +101,7 @@ std::optional<BundleInfo> BundleInfo::read(const QString& bundlePath)
         return std::nullopt;
     // What the file holds, not the bound: reading up to the bound would make
     // an 8 MB buffer for every few-kB plist.
-    return fromData(file.read(std::min(file.size(), maxPlistSize)));
+    return fromData(file.read(file.size()));
 }
 
 std::optional<BundleInfo> BundleInfo::fromData(const QByteArray& data)
