@@ -19,6 +19,7 @@
 
 #include "SiteProcess.h"
 
+#include "platform/EventDispatch.h"
 #include "updates/Download.h"
 #include "updates/WebClient.h"
 
@@ -90,6 +91,7 @@ int main(int argc, char** argv)
         const int rounds = int(options.number("--rounds", 2));
         const Scratch scratch(options.parent(), QStringLiteral("download"));
         BenchHome::enter(scratch.path(QStringLiteral("home")));
+        EventDispatch::preferQts(); // as the program does
         QCoreApplication app(argc, argv);
 
         const qint64 size = mib * 1024 * 1024;

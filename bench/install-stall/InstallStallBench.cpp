@@ -20,6 +20,7 @@
 #include "SiteProcess.h"
 
 #include "platform/BundleInfo.h"
+#include "platform/EventDispatch.h"
 #include "platform/Platform.h"
 #include "platform/linux/DesktopEntryRegistry.h"
 #include "platform/linux/FreedesktopTrash.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv)
                             .appSupport = scratch.path(QStringLiteral("home/.local/share")),
                             .temp = scratch.path(QStringLiteral("tmp"))};
         BenchHome::enter(places.home);
+        EventDispatch::preferQts(); // as the program does
         QCoreApplication app(argc, argv);
 
         const QString siteRoot = scratch.path(QStringLiteral("site"));

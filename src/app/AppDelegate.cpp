@@ -8,6 +8,7 @@
 #include "app/WindowRun.h"
 #include "catalogue/Fenn.h"
 #include "crash/CrashReports.h"
+#include "platform/EventDispatch.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "updates/Updater.h"
 
@@ -52,6 +53,8 @@ QCoro::Task<void> endWith(CheckRun& run, std::optional<QString> target)
 
 int AppDelegate::launch(int& argc, char** argv)
 {
+    // Before any thread exists: each thread reads it when it is made.
+    EventDispatch::preferQts();
     // Before any option is looked at, so a crash anywhere after is reported.
     CrashReports::start(CrashReports::Setup::forThisProcess(argc, argv, Settings::crashReportDSN, Settings::extraCA));
     switch (m_options.run()) {

@@ -12,9 +12,10 @@
 namespace {
 
 // What Qt's network thread may hold for us before we read it. Measured over
-// loopback against curl: 64 KiB ran at 0.7-1.0x curl's speed, 1 MiB at 0.5-0.6x
-// (and 48 or 96 KiB at 0.6-0.7x); memory stays flat either way.
-constexpr qint64 readBuffer = 64 * 1024;
+// loopback against curl, with Qt's own event dispatcher: 1 MiB ran at a median
+// 0.89x curl's speed, 64 KiB at 0.85x and 256 KiB at 0.80x (with GLib's, 64 KiB
+// was best at 0.78x); memory stays flat either way.
+constexpr qint64 readBuffer = 1024 * 1024;
 
 struct LaterDelete {
     void operator()(QObject* object) const { object->deleteLater(); }

@@ -1,5 +1,7 @@
 #include "platform/Detached.h"
 
+#include "platform/EventDispatch.h"
+
 #include <QProcess>
 
 namespace Detached {
@@ -10,6 +12,7 @@ bool start(const QString& program, const QStringList& arguments, const QString& 
     process.setProgram(program);
     process.setArguments(arguments);
     process.setWorkingDirectory(workingFolder);
+    process.setProcessEnvironment(EventDispatch::forStartedPrograms());
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
