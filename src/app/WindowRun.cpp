@@ -86,10 +86,11 @@ int run(int& argc, char** argv, const LaunchOptions& options)
         window.raise();
         window.activateWindow();
     });
-    const FirstFrame firstFrame(&window, [&scene, mark = developmentHooks()] {
+    const std::function<void()> markFrame = developmentHooks();
+    const FirstFrame firstFrame(&window, [&scene, &markFrame] {
         scene.beginChecking();
-        if (mark)
-            mark();
+        if (markFrame)
+            markFrame();
     });
     // A window that is never painted (hidden at its start) checks all the same.
     QTimer::singleShot(checkAtLatest, &scene, [&scene] { scene.beginChecking(); });

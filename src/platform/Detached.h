@@ -6,7 +6,8 @@
 // Programs started to outlive this one: an app opened, this program started
 // again. None of them gets this process's input or output: a pipe the caller
 // reads ends with this process, and the next line the program wrote to it
-// would end the program (SIGPIPE).
+// would end the program (SIGPIPE). Each gets this process's environment
+// without the choices it made for itself (EventDispatch).
 namespace Detached {
 
 // Whether the program was started.
