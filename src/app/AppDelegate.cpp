@@ -56,7 +56,8 @@ int AppDelegate::launch(int& argc, char** argv)
     // Before any thread exists: each thread reads it when it is made.
     EventDispatch::preferQts();
     // Before any option is looked at, so a crash anywhere after is reported.
-    CrashReports::start(CrashReports::Setup::forThisProcess(argc, argv, Settings::crashReportDSN, Settings::extraCA));
+    const QByteArray dsn = BuildSettings::crashReportDSN();
+    CrashReports::start(CrashReports::Setup::forThisProcess(argc, argv, dsn.constData(), Settings::extraCA));
     switch (m_options.run()) {
     case LaunchOptions::Run::List:
         return listRun(argc, argv);

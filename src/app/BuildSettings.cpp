@@ -6,6 +6,10 @@
 
 #include <QtGlobal>
 
+#include <cstdio>
+#include <optional>
+#include <utility>
+
 namespace BuildSettings {
 
 namespace {
@@ -16,6 +20,23 @@ QStringList strings(const std::array<const char*, 2>& values)
     for (const char* value : values)
         list.append(QString::fromUtf8(value));
     return list;
+}
+
+// The site a demo or a test serves on a port of its own: https://host[:port],
+// nothing more. Anything else is said once and the built address stands.
+std::optional<QUrl> givenSite()
+{
+    const QString text = qEnvironmentVariable("VARNFENN_SITE");
+    if (text.isEmpty())
+        return std::nullopt;
+    const QUrl url(text, QUrl::StrictMode);
+    if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty() && url.userInfo().isEmpty()
+        && (url.path().isEmpty() || url.path() == QLatin1String("/")) && !url.hasQuery() && !url.hasFragment())
+        return url.adjusted(QUrl::StripTrailingSlash);
+    static bool said = false;
+    if (!std::exchange(said, true))
+        std::fprintf(stderr, "varnfenn: VARNFENN_SITE is not https://host[:port]; using %s\n", Settings::siteBaseURL);
+    return std::nullopt;
 }
 
 } // namespace
@@ -44,13 +65,29 @@ Places places()
 
 Site site()
 {
-    const QUrl base(QString::fromUtf8(Settings::siteBaseURL));
-    return {
-        .baseURL = base,
+    Site site{
+        .baseURL = QUrl(QString::fromUtf8(Settings::siteBaseURL)),
         .host = QString::fromUtf8(Settings::siteHost),
         .keys = {Settings::publicKey, Settings::backupKey},
         .extraCA = QByteArray(Settings::extraCA),
     };
+    if constexpr (Settings::devOverrides) {
+        if (const auto given = givenSite()) {
+            site.baseURL = *given;
+            site.host = given->host();
+        }
+    }
+    return site;
+}
+
+QByteArray crashReportDSN()
+{
+    if constexpr (Settings::devOverrides) {
+        const QByteArray given = qgetenv("VARNFENN_CRASH_DSN");
+        if (!given.isEmpty())
+            return given;
+    }
+    return QByteArray(Settings::crashReportDSN);
 }
 
 int systemMajor()

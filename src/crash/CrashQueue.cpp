@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QUuid>
 
+#include <algorithm>
+
 CrashQueue::CrashQueue(const QString& folder)
     : m_folder(folder)
 {
@@ -24,9 +26,14 @@ bool CrashQueue::add(const QByteArray& envelope) const
 {
     if (envelope.size() > maxEnvelopeBytes)
         return false;
-    // Names sort by the time they were queued.
+    // Names sort in the order of queueing: the time, or just past the newest
+    // name when the clock has not moved on since (or was set back), so that
+    // the trim always drops the oldest.
+    qint64 stamp = QDateTime::currentMSecsSinceEpoch();
+    if (const QStringList queued = envelopes(); !queued.isEmpty())
+        stamp = std::max(stamp, QFileInfo(queued.last()).fileName().section(u'-', 0, 0).toLongLong() + 1);
     const QString name = QStringLiteral("%1-%2.envelope")
-                             .arg(QDateTime::currentMSecsSinceEpoch(), 15, 10, QLatin1Char('0'))
+                             .arg(stamp, 15, 10, QLatin1Char('0'))
                              .arg(QUuid::createUuid().toString(QUuid::Id128));
     QSaveFile file(m_folder + u'/' + name);
     if (!file.open(QIODevice::WriteOnly) || file.write(envelope) != envelope.size()) {

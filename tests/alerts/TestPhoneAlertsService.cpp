@@ -5,6 +5,7 @@
 #include "alerts/SitePost.h"
 #include "web/StayOnSite.h"
 
+#include "ReservedPort.h"
 #include "SiteClient.h"
 #include "SiteProcess.h"
 
@@ -43,13 +44,6 @@ bool put(const QString& path, const QByteArray& data)
 }
 
 // A loopback port on which nothing listens.
-int closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
-
 } // namespace
 
 class TestPhoneAlertsService : public QObject {
@@ -159,12 +153,12 @@ private Q_SLOTS:
 
     void redirects_data()
     {
-        QTest::addColumn<QString>("location"); // %1: the site's port
+        QTest::addColumn<QString>("location"); // %1: the site's port; %2: a plain-http listener's
         QTest::addColumn<int>("expected");
         QTest::addColumn<bool>("followed");
         QTest::newRow("within the site: followed") << u"/api/alerts/send"_s << 2 << true;
         QTest::newRow("another host: refused") << u"https://127.0.0.1:%1/api/alerts/send"_s << 0 << false;
-        QTest::newRow("plain http on the host: refused") << u"http://localhost:%1/api/alerts/send"_s << 0 << false;
+        QTest::newRow("plain http on the host: refused") << u"http://localhost:%2/api/alerts/send"_s << 0 << false;
     }
 
     void redirects()
@@ -174,13 +168,19 @@ private Q_SLOTS:
         QFETCH(bool, followed);
         storeToken();
         seed(token, 2);
+        // Plain http reaches a listener of its own, which sees any connection:
+        // the site itself speaks only HTTPS and would fail a followed one anyway.
+        QTcpServer plain;
+        QVERIFY(plain.listen(QHostAddress::LocalHost));
+        QString target = location;
+        target.replace(u"%1"_s, QString::number(site->port())).replace(u"%2"_s, QString::number(plain.serverPort()));
         // 307 keeps the POST, so a followed redirect gets a real count; the
         // other host is this same site, which would answer 2 if reached.
         const QJsonObject fault{{u"path"_s, sendPath},
                                 {u"kind"_s, u"redirect"_s},
                                 {u"status"_s, 307},
                                 {u"times"_s, 1},
-                                {u"location"_s, location.contains(u"%1"_s) ? location.arg(site->port()) : location}};
+                                {u"location"_s, target}};
         QCOMPARE(client.post(site->url(u"/_admin/faults"_s), json(fault)).status, 200);
 
         QCOMPARE(QCoro::waitFor(PhoneAlerts::send(home->path(), alertsSite(), u"t"_s, u"b"_s)), expected);
@@ -190,13 +190,17 @@ private Q_SLOTS:
             QVERIFY(hits(sendPath) >= 2);
         else
             QCOMPARE(hits(sendPath), 1);
+        // The send is over: a followed redirect would have connected by now.
+        QVERIFY(!plain.hasPendingConnections() && !plain.waitForNewConnection(0));
     }
 
     void sendWithoutAConnectionGivesZero()
     {
         storeToken();
         AlertsSite offline = alertsSite();
-        offline.baseURL.setPort(closedPort());
+        const ReservedPort nobody; // refuses every connection, and stays ours
+        QVERIFY2(nobody.isValid(), qPrintable(nobody.error()));
+        offline.baseURL.setPort(nobody.port());
         QCOMPARE(QCoro::waitFor(PhoneAlerts::send(home->path(), offline, u"t"_s, u"b"_s)), 0);
     }
 
@@ -236,8 +240,9 @@ private Q_SLOTS:
         QFETCH(bool, offline);
         storeToken();
         AlertsSite target = alertsSite();
+        const ReservedPort nobody;
         if (offline)
-            target.baseURL.setPort(closedPort());
+            target.baseURL.setPort(nobody.port());
         if (!answer.isNull())
             cannedAnswer(revokePath, answer, 200);
         if (fault == u"status")

@@ -1,3 +1,8 @@
+#include "ReservedPort.h"
+
+#include "platform/BundleInfo.h"
+#include "platform/OwnBundle.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
@@ -58,6 +63,8 @@ class TestListRun : public QObject {
 
 private Q_SLOTS:
     void printsTheFixtureHome();
+    void otherRuns_data();
+    void otherRuns();
 };
 
 void TestListRun::printsTheFixtureHome()
@@ -80,6 +87,66 @@ void TestListRun::printsTheFixtureHome()
     QCOMPARE(process.readAllStandardError(), QByteArray());
     const QByteArray expected = readAll(fixture + QStringLiteral(".expected")).replace("@HOME@", home.toUtf8());
     QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(expected));
+}
+
+// The program's other answers that end at once: the usage, the version, and
+// which run wins when several are asked for.
+void TestListRun::otherRuns_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected"); // the whole output, or its first line followed by "…"
+    QTest::addColumn<int>("status");
+
+    const auto bundle = OwnBundle::containing(QStringLiteral(VF_VARNFENN));
+    const auto info = bundle ? BundleInfo::read(*bundle) : std::nullopt;
+    const QString version = info ? QStringLiteral("Varn Fenn %1 (%2)\n").arg(info->version().value_or(QString()),
+                                                                             info->build().value_or(QString()))
+                                 : QStringLiteral("no bundle around the program");
+    const QString usage = QStringLiteral("Usage: varnfenn [option]\n…");
+    const QString unreachable = QStringLiteral("check: Couldn't reach localhost to look for updates.\n");
+
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << usage << 0;
+    QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << usage << 0;
+    QTest::newRow("--help wins over --list") << QStringList{QStringLiteral("--list"), QStringLiteral("--help")} << usage << 0;
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << version << 0;
+    QTest::newRow("--install= wins over --list")
+        << QStringList{QStringLiteral("--list"), QStringLiteral("--install=kestrum")} << unreachable << 1;
+}
+
+void TestListRun::otherRuns()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+    QFETCH(int, status);
+
+    QTemporaryDir dir;
+    const ReservedPort nobody; // the site: nothing answers
+    QVERIFY2(nobody.isValid(), qPrintable(nobody.error()));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), dir.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral(".local/share")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral(".config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral(".cache")));
+    environment.insert(QStringLiteral("VARNFENN_SYSTEM_APPLICATIONS"), dir.filePath(QStringLiteral("Applications")));
+    environment.insert(QStringLiteral("VARNFENN_SITE"), nobody.url().toString());
+    environment.insert(QStringLiteral("VARNFENN_CRASH_DSN"),
+                       QStringLiteral("https://5e1f7c0a9b3d4e2f8a6c1b0d9e8f7a6b@localhost:%1/1").arg(nobody.port()));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VF_VARNFENN), arguments);
+    QVERIFY(process.waitForFinished(30000));
+
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), status);
+    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    if (expected.endsWith(QChar(0x2026))) {
+        QVERIFY2(output.startsWith(expected.chopped(1)), qPrintable(output));
+        // Every run it offers is named.
+        for (const char* option : {"--check", "--install=ID", "--list", "--help", "--version"})
+            QVERIFY2(output.contains(QLatin1String(option)), option);
+    } else {
+        QCOMPARE(output, expected);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestListRun)

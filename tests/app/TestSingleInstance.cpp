@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include <sys/socket.h>
@@ -45,6 +46,23 @@ void sayRaw(const QString& name, const QByteArray& bytes)
     socket.waitForBytesWritten(1000);
     socket.disconnectFromServer();
 }
+
+// A client that says the bytes and stays, as a hostile one would: the
+// connection lasts until the listener hangs up. Null when it could not connect.
+std::unique_ptr<QLocalSocket> sayAndStay(const QString& name, const QByteArray& bytes)
+{
+    auto socket = std::make_unique<QLocalSocket>();
+    socket->setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    socket->connectToServer(name);
+    if (!socket->waitForConnected(1000))
+        return nullptr;
+    socket->write(bytes);
+    return socket;
+}
+
+// Well before the listener's time-out for a silent peer, so that hanging up
+// on the bytes cannot pass for hanging up on the silence after them.
+constexpr int hangUpWithinMs = SingleInstance::readTimeoutMs - 500;
 
 // Connects to the listener's abstract address without Qt and writes the
 // bytes; in a child process, as `uid` when given. The child's exit status:
@@ -132,30 +150,39 @@ private Q_SLOTS:
     void garbageChangesNothing_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("binary") << literal("\x00\x01\xff\xfe garbage\n");
-        QTest::newRow("invalid UTF-8") << QByteArray("varnfenn://update?app=\xc3\x28\n");
-        QTest::newRow("control character") << QByteArray("varnfenn://update?app=orvane\x1b[2J\n");
-        QTest::newRow("not a URL") << QByteArray("just some words\n");
-        QTest::newRow("a path") << QByteArray("/home/someone/file\n");
-        QTest::newRow("a file URL") << QByteArray("file:///etc/passwd\n");
-        QTest::newRow("no line end") << QByteArray("varnfenn://update?app=orvane");
-        QTest::newRow("too long a line") << "varnfenn://update?app=orvane&pad=" + QByteArray(5000, 'a') + "\n";
-        QTest::newRow("a flood without line ends") << QByteArray(1 << 20, 'x');
-        QTest::newRow("NUL inside a link") << literal("varnfenn://update?app=orv\0ane\n");
-        QTest::newRow("many garbage lines") << QByteArray("junk \xff\n").repeated(10000);
-        QTest::newRow("many overlong lines") << ("a://b?" + QByteArray(SingleInstance::maxLine, 'c') + '\n').repeated(64);
+        QTest::addColumn<bool>("hangsUp"); // at once, rather than when the peer falls silent
+        QTest::newRow("binary") << literal("\x00\x01\xff\xfe garbage\n") << false;
+        QTest::newRow("invalid UTF-8") << QByteArray("varnfenn://update?app=\xc3\x28\n") << false;
+        QTest::newRow("control character") << QByteArray("varnfenn://update?app=orvane\x1b[2J\n") << false;
+        QTest::newRow("not a URL") << QByteArray("just some words\n") << false;
+        QTest::newRow("a path") << QByteArray("/home/someone/file\n") << false;
+        QTest::newRow("a file URL") << QByteArray("file:///etc/passwd\n") << false;
+        QTest::newRow("no line end") << QByteArray("varnfenn://update?app=orvane") << false;
+        QTest::newRow("too long a line") << "varnfenn://update?app=orvane&pad=" + QByteArray(5000, 'a') + "\n" << true;
+        QTest::newRow("a flood without line ends") << QByteArray(1 << 20, 'x') << true;
+        QTest::newRow("NUL inside a link") << literal("varnfenn://update?app=orv\0ane\n") << false;
+        QTest::newRow("many garbage lines") << QByteArray("junk \xff\n").repeated(10000) << true;
+        QTest::newRow("many overlong lines")
+            << ("a://b?" + QByteArray(SingleInstance::maxLine, 'c') + '\n').repeated(64) << true;
     }
 
     void garbageChangesNothing()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(bool, hangsUp);
         const QString name = uniqueName();
         SingleInstance instance;
         QVERIFY(instance.listen(name));
         QSignalSpy links(&instance, &SingleInstance::linkReceived);
         QSignalSpy shows(&instance, &SingleInstance::showRequested);
-        sayRaw(name, bytes);
-        QTest::qWait(200);
+        if (hangsUp) {
+            const auto peer = sayAndStay(name, bytes);
+            QVERIFY(peer);
+            QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QLocalSocket::UnconnectedState, hangUpWithinMs);
+        } else {
+            sayRaw(name, bytes);
+            QTest::qWait(200);
+        }
         QCOMPARE(links.count(), 0);
         QCOMPARE(shows.count(), 0);
         // Still listening, and still taking good links.
@@ -173,9 +200,11 @@ private Q_SLOTS:
         QByteArray flood;
         for (int i = 0; i < SingleInstance::maxLines + 10; ++i)
             flood += "varnfenn://update?app=orvane&n=" + QByteArray::number(i) + '\n';
-        sayRaw(name, flood);
-        QTest::qWait(200);
-        QCOMPARE(links.count(), SingleInstance::maxLines);
+        const auto peer = sayAndStay(name, flood);
+        QVERIFY(peer);
+        QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QLocalSocket::UnconnectedState, hangUpWithinMs);
+        QTRY_COMPARE(links.count(), SingleInstance::maxLines);
+        QCOMPARE(links.last()[0].toString(), u"varnfenn://update?app=orvane&n=%1"_s.arg(SingleInstance::maxLines - 1));
         // The flood ended one connection, not the listener.
         QVERIFY(SingleInstance::handOver(name, {u"varnfenn://update?app=lunavo"_s}));
         QTRY_COMPARE(links.count(), SingleInstance::maxLines + 1);
@@ -209,16 +238,19 @@ private Q_SLOTS:
         QVERIFY(instance.listen(name));
         QSignalSpy links(&instance, &SingleInstance::linkReceived);
         QSignalSpy shows(&instance, &SingleInstance::showRequested);
-        const QByteArray line = "varnfenn://update?app=orvane\n";
         // The user "nobody" reaches the name (abstract names have no file
         // modes) and says a good link: it is hung up on all the same.
-        QCOMPARE(sayAs(name, line, uid_t(65534)), 0);
+        QCOMPARE(sayAs(name, "varnfenn://update?app=orvane\n", uid_t(65534)), 0);
         QTest::qWait(300);
         QCOMPARE(links.count(), 0);
         QCOMPARE(shows.count(), 0);
-        // The same bytes, the same way, from this user are heard.
-        QCOMPARE(sayAs(name, line, std::nullopt), 0);
+        // Another link, the same way, from this user is heard; had the other
+        // user's come late, it would be here too.
+        QCOMPARE(sayAs(name, "varnfenn://update?app=kestrum\n", std::nullopt), 0);
         QTRY_COMPARE(links.count(), 1);
+        QCOMPARE(links[0][0].toString(), u"varnfenn://update?app=kestrum"_s);
+        QTest::qWait(300);
+        QCOMPARE(links.count(), 1);
     }
 
     void acceptLine_data()

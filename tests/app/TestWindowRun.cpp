@@ -4,6 +4,8 @@
 
 #include "app/SingleInstance.h"
 
+#include "ReservedPort.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -21,6 +23,8 @@ const QColor bg0(11, 11, 12);
 // A user's machine in a temporary folder, and the program run in it.
 struct Machine {
     QTemporaryDir dir;
+    // The updater's site: an address of this machine's own where nothing answers.
+    ReservedPort site;
 
     QString home() const { return dir.filePath(u"home"_s); }
     QString data() const { return home() + u"/.local/share"_s; }
@@ -38,6 +42,9 @@ struct Machine {
         env.insert(u"VARNFENN_SYSTEM_APPLICATIONS"_s, dir.filePath(u"Applications"_s));
         env.insert(u"VARNFENN_ALERT_ANSWER"_s, u"Not now"_s);
         env.insert(u"VARNFENN_ALERT_LOG"_s, alertLog());
+        env.insert(u"VARNFENN_SITE"_s, site.url().toString());
+        env.insert(u"VARNFENN_CRASH_DSN"_s,
+                   u"https://5e1f7c0a9b3d4e2f8a6c1b0d9e8f7a6b@localhost:%1/1"_s.arg(site.port()));
         return env;
     }
 
@@ -214,9 +221,15 @@ private Q_SLOTS:
         QProcess first;
         machine.start(first, {});
         QVERIFY(waitForListener(SingleInstance::name(machine.data())));
-        // A picture is taken of a window of its own, even with a window open.
-        QCOMPARE(machine.run({u"--snapshot=mine.png"_s}), 0);
-        QVERIFY(QFile::exists(machine.dir.filePath(u"mine.png"_s)));
+        // A picture is taken of a window of its own, even with a window open:
+        // the whole window at its own size, not a hand-over that ends at once.
+        QCOMPARE(machine.run({u"--snapshot=mine.png"_s, u"--size=1200x800"_s}), 0);
+        const QImage picture(machine.dir.filePath(u"mine.png"_s));
+        QCOMPARE(picture.size(), QSize(1200, 800));
+        QCOMPARE(picture.pixelColor(10, picture.height() / 2), bg0);
+        // The open window kept its place and its listener.
+        QCOMPARE(first.state(), QProcess::Running);
+        QVERIFY(waitForListener(SingleInstance::name(machine.data()), 2000));
         first.terminate();
         QVERIFY(first.waitForFinished(10000));
     }

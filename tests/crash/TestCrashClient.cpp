@@ -8,6 +8,8 @@
 #include "crash/Envelope.h"
 #include "crash/ProcessMaps.h"
 
+#include "ReservedPort.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -161,15 +163,16 @@ void TestCrashClient::queueIsBounded()
     QVERIFY(queue.usable());
     QCOMPARE(QFile::permissions(folder) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
 
+    // Added faster than the clock ticks: the order is kept all the same.
     const int extra = 5;
-    for (int i = 0; i < CrashQueue::maxEnvelopes + extra; ++i) {
+    for (int i = 0; i < CrashQueue::maxEnvelopes + extra; ++i)
         QVERIFY(queue.add("envelope " + QByteArray::number(i)));
-        QTest::qWait(2); // names sort by milliseconds
-    }
     const QStringList kept = queue.envelopes();
     QCOMPARE(kept.size(), CrashQueue::maxEnvelopes);
     QCOMPARE(readFile(kept.first()), "envelope " + QByteArray::number(extra));
     QCOMPARE(readFile(kept.last()), "envelope " + QByteArray::number(CrashQueue::maxEnvelopes + extra - 1));
+    for (int i = 0; i < kept.size(); ++i)
+        QCOMPARE(readFile(kept[i]), "envelope " + QByteArray::number(extra + i));
     QCOMPARE(QFile::permissions(kept.first()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
              QFileDevice::Permissions());
 
@@ -268,7 +271,9 @@ void TestCrashClient::clientWithoutPrivacyOptions()
     // machine's name; the options start() sets are what keep them out.
     QTemporaryDir dir;
     CrashOptions options;
-    options.dsn = u"https://5e1f7c0a9b3d4e2f8a6c1b0d9e8f7a6b@127.0.0.1:1/1"_s; // nobody listens
+    const ReservedPort nobody; // refuses every connection
+    QVERIFY2(nobody.isValid(), qPrintable(nobody.error()));
+    options.dsn = u"https://5e1f7c0a9b3d4e2f8a6c1b0d9e8f7a6b@127.0.0.1:%1/1"_s.arg(nobody.port());
     options.release = u"varnfenn@t"_s;
     options.sendDefaultPii = true;
     options.queueFolder = dir.path();

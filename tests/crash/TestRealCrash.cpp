@@ -4,6 +4,7 @@
 // arrives. And the start decision, played by real processes: what the service
 // receives, or does not.
 
+#include "ReservedPort.h"
 #include "SiteClient.h"
 #include "SiteProcess.h"
 
@@ -226,7 +227,9 @@ void TestRealCrash::failedSendStaysQueued()
 {
     QCOMPARE(probe(u"segv"_s).status, QProcess::CrashExit);
     // The service is away: the event waits in the queue, already scrubbed.
-    const QString away = u"https://5e1f7c0a9b3d4e2f8a6c1b0d9e8f7a6b@localhost:1/1"_s;
+    const ReservedPort nobody;
+    QVERIFY2(nobody.isValid(), qPrintable(nobody.error()));
+    const QString away = u"https://5e1f7c0a9b3d4e2f8a6c1b0d9e8f7a6b@localhost:%1/1"_s.arg(nobody.port());
     const Run offline = probe(u"start"_s, {}, {}, away);
     QCOMPARE(offline.exitCode, 0);
     const QStringList waiting = queued(u"*.envelope"_s);

@@ -3,6 +3,7 @@
 
 #include "crash/Scrub.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
@@ -169,12 +170,42 @@ void TestScrub::messageKeepsOnlyScrubbedText()
     QVERIFY(!json.contains(u"message"_s));
 }
 
+// Scrubbing cuts names out of texts and never drops what makes the report
+// (the fields it drops on purpose, like tags and a message's parameters, aside):
+// an event with nothing private comes out as it went in, and one where every
+// text is private keeps every exception, thread, frame, image and its message.
 void TestScrub::neverDropsAnEvent()
 {
-    CrashEvent event;
-    const Scrub scrub;
-    QCOMPARE(&scrub.event(event), &event);
-    QCOMPARE(&scrub(event), &event);
+    const auto eventWith = [](const QString& path) {
+        CrashEvent event = CrashEvent::make(u"fatal"_s);
+        event.release = u"varnfenn@1.0.0"_s;
+        event.message = CrashEvent::Message{path, std::nullopt, {}};
+        const CrashEvent::Frame frame{u"main"_s, path, path, 12, 0x1000, 0x400};
+        const CrashEvent::Stacktrace stack{{frame, frame}};
+        // (Thread names and modules are not the scrub's business; see event().)
+        event.exceptions = {{u"SIGSEGV"_s, path, u"varnfenn"_s, u"signalhandler"_s, 11, 1, stack}};
+        event.threads = {{1, u"main"_s, true, true, stack}, {2, u"worker"_s, false, false, std::nullopt}};
+        event.debugImages = QList<CrashEvent::Image>{{path, 0x400, 0x1000}};
+        return event;
+    };
+    const Scrub scrub(u"/home/anna"_s);
+
+    const CrashEvent plain = eventWith(u"/opt/varnfenn/lib/libQt6Core.so.6"_s);
+    CrashEvent scrubbed = plain;
+    QCOMPARE(&scrub(scrubbed), &scrubbed);
+    QCOMPARE(scrubbed, plain);
+
+    CrashEvent personal = eventWith(u"/home/anna/Music/set.orvane"_s);
+    scrub(personal);
+    QVERIFY(!QJsonDocument(personal.toJson()).toJson().contains("anna"));
+    QCOMPARE(personal.message->formatted, u"/home/~/Music/set.orvane"_s);
+    QCOMPARE(personal.exceptions.size(), 1);
+    QCOMPARE(personal.exceptions[0].stacktrace->frames.size(), 2);
+    QCOMPARE(personal.threads.size(), 2);
+    QCOMPARE(personal.threads[0].stacktrace->frames.size(), 2);
+    QCOMPARE(personal.debugImages->size(), 1);
+    QCOMPARE(personal.exceptions[0].stacktrace->frames[0].function, std::optional<QString>(u"main"_s));
+    QCOMPARE(personal.exceptions[0].stacktrace->frames[0].lineno, std::optional<int>(12));
 }
 
 QTEST_GUILESS_MAIN(TestScrub)

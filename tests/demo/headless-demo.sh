@@ -1,7 +1,6 @@
 #!/bin/sh
 # Runs the head-less demo in a new world of its own and checks what it did:
-# Orvane offered, installed, then up to date; the snapshots, once the window
-# exists.
+# Orvane offered, installed, then up to date; the snapshots of the window.
 #
 #   headless-demo.sh DEMO_SCRIPT BUILD_DIR WORK_DIR
 set -u
@@ -20,7 +19,8 @@ trap 'rm -rf "$world"' EXIT
 
 # Head-less whatever the machine running the tests has.
 unset DISPLAY WAYLAND_DISPLAY
-sh "$demo" --build "$build" --world "$world" >"$world.out" 2>&1
+# A free port, never the one a demo of `make run` may be serving on.
+sh "$demo" --build "$build" --world "$world" --port 0 >"$world.out" 2>&1
 status=$?
 cat "$world.out"
 rm -f "$world.out"
@@ -39,14 +39,10 @@ grep -q '^  Orvane 2\.1 → up to date$' "$runs/check-again.txt" || fail "the se
 [ -d "$world/system/Applications/Orvane.app" ] || [ -d "$world/home/Applications/Orvane.app" ] \
     || fail "Orvane.app is in neither Applications folder of the demo"
 
-varnfenn="$build/Varn Fenn.app/Contents/MacOS/varnfenn"
-if "$varnfenn" --help | grep -q -- '--snapshot'; then
-    for picture in window-before.png window-after.png phone-alerts.png; do
-        [ -s "$world/$picture" ] || fail "no snapshot $picture"
-        [ "$(head -c 8 "$world/$picture" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] \
-            || fail "$picture is not a PNG"
-    done
-else
-    echo "no window in this build yet: snapshots not checked"
-fi
+# The window exists: every snapshot must be there, and be a picture.
+for picture in window-before.png window-after.png phone-alerts.png; do
+    [ -s "$world/$picture" ] || fail "no snapshot $picture"
+    [ "$(head -c 8 "$world/$picture" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] \
+        || fail "$picture is not a PNG"
+done
 echo "PASS"

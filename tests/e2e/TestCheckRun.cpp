@@ -19,7 +19,7 @@ using Setup = std::function<QString(World&)>;
 
 const QString issued = u"2026-03-01T09:00:00Z"_s;
 const QString earlier = u"2026-02-01T09:00:00Z"_s;
-const QString host = UpdateSite::base().host();
+const QString host = UpdateSite::host();
 
 const SampleApp orvane21{u"Orvane"_s, u"com.varnfenn.Orvane"_s, u"2.1"_s, u"210"_s};
 const SampleApp orvaneNoVersion{u"Orvane"_s, u"com.orvane.Orvane"_s, std::nullopt, u"200"_s};

@@ -3,16 +3,23 @@
 // reopened) and over one that isn't running, the old copy in the Trash,
 // nothing downloaded when there is nothing to do, and no work folder left.
 
+#include "FennRelease.h"
 #include "ProcessesInside.h"
+#include "SampleBundle.h"
 #include "World.h"
+#include "ZipMaker.h"
 
 #include "platform/BundleInfo.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTest>
 #include <QThread>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -53,7 +60,89 @@ qint64 waitForProcess(const QString& executable, int timeoutMs)
     return 0;
 }
 
+// The items of a bundle as a zip holds them, its own name first.
+std::vector<ZipMaker::Item> itemsOf(const QString& bundle)
+{
+    const QString top = QFileInfo(bundle).fileName();
+    std::vector<ZipMaker::Item> items{{ZipMaker::Item::Folder, top.toStdString() + '/', {}, 0755}};
+    QDirIterator it(bundle, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        const std::string name = (top + u'/' + QDir(bundle).relativeFilePath(info.filePath())).toStdString();
+        if (info.isSymLink()) {
+            items.push_back({ZipMaker::Item::Symlink, name, info.symLinkTarget().toStdString(), 0755});
+        } else if (info.isDir()) {
+            items.push_back({ZipMaker::Item::Folder, name + '/', {}, 0755});
+        } else {
+            QFile file(info.filePath());
+            if (!file.open(QIODevice::ReadOnly))
+                return {};
+            const QByteArray bytes = file.readAll();
+            items.push_back({ZipMaker::Item::File, name, bytes.toStdString(), info.isExecutable() ? 0755 : 0644});
+        }
+    }
+    return items;
+}
+
+// A way of spoiling Kestrum 2.0's release after the maker made it; false when
+// the spoiled release could not be put on the site.
+using Tamper = std::function<bool(World&, const QString& bundle)>;
+
+// Kestrum 2.0 sealed with the key, spoiled, packed, on the site and listed.
+bool publishTampered(World& world, const QString& keyFile, const Tamper& tamper)
+{
+    const QString staging = world.root() + u"/staging/tampered"_s;
+    const QString bundle = SampleBundle::make(staging, kestrum20);
+    const QString zip = staging + u"/Kestrum-2.0.zip"_s;
+    const QString url = world.site().base().toString() + u"/releases/Kestrum-2.0.zip"_s;
+    if (bundle.isEmpty() || !FennRelease::seal(bundle, keyFile) || !tamper(world, bundle))
+        return false;
+    const auto entry = FennRelease::pack(bundle, url, 14, zip);
+    return entry && world.site().publish(u"kestrum"_s, zip, *entry) && world.site().writeManifest(issued);
+}
+
+// The same release zipped again with hostile items of its own beside the
+// bundle, listed with the new zip's size and digest so that only the
+// expansion can catch them.
+bool publishWithItems(World& world, const std::vector<ZipMaker::Item>& hostile)
+{
+    const QString staging = world.root() + u"/staging/hostile"_s;
+    const QString bundle = SampleBundle::make(staging, kestrum20);
+    const QString zip = staging + u"/Kestrum-2.0.zip"_s;
+    const QString url = world.site().base().toString() + u"/releases/Kestrum-2.0.zip"_s;
+    if (bundle.isEmpty() || !FennRelease::seal(bundle, UpdateSite::primaryKey()))
+        return false;
+    auto entry = FennRelease::pack(bundle, url, 14, staging + u"/packed.zip"_s);
+    std::vector<ZipMaker::Item> items = hostile;
+    for (ZipMaker::Item& item : itemsOf(bundle))
+        items.push_back(std::move(item));
+    QFile file(zip);
+    if (!entry || !ZipMaker::write(zip, items) || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    entry->insert(u"size"_s, bytes.size());
+    entry->insert(u"sha256"_s, QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    return world.site().publish(u"kestrum"_s, zip, *entry) && world.site().writeManifest(issued);
+}
+
+// The items of that name anywhere in the world but the site's own folders.
+QStringList itemsNamed(const World& world, const QString& name)
+{
+    QStringList paths;
+    QDirIterator it(world.root(), {name}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.startsWith(world.root() + u"/site/"_s) && !path.startsWith(world.root() + u"/staging/"_s))
+            paths.append(path);
+    }
+    return paths;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(std::function<bool(World&)>)
 
 class TestInstallRun : public QObject {
     Q_OBJECT
@@ -66,6 +155,8 @@ private Q_SLOTS:
     void nothingToInstall_data();
     void nothingToInstall();
     void failedInstall();
+    void refusesATamperedRelease_data();
+    void refusesATamperedRelease();
     void unreachableSite();
 };
 
@@ -231,6 +322,68 @@ void TestInstallRun::failedInstall()
     QCOMPARE(world.workFolders(), QStringList());
 }
 
+// The real program's own checks, with nothing of the tests in between: each
+// release below passes the update list's size and digest, and one check of
+// the installed program must refuse it.
+void TestInstallRun::refusesATamperedRelease_data()
+{
+    using Publish = std::function<bool(World&)>;
+    QTest::addColumn<Publish>("publish");
+    QTest::addColumn<QString>("failure");
+
+    const QString sealBroken = u"install failed: The download didn't pass codesign. Nothing was changed."_s;
+    const QString expansionRefused = u"install failed: The download didn't pass ditto. Nothing was changed."_s;
+    const auto evil = [](std::string name) { return ZipMaker::Item{ZipMaker::Item::File, std::move(name), "evil", 0644}; };
+    const auto link = [](std::string name, std::string target) {
+        return ZipMaker::Item{ZipMaker::Item::Symlink, std::move(name), std::move(target), 0755};
+    };
+
+    QTest::newRow("bundle changed after sealing") << Publish([](World& w) {
+        return publishTampered(w, UpdateSite::primaryKey(), [](World&, const QString& bundle) {
+            QFile executable(kestrum20.executableIn(bundle));
+            return executable.open(QIODevice::Append) && executable.write("\n") == 1;
+        });
+    }) << sealBroken;
+    QTest::newRow("sealed by an untrusted key") << Publish([](World& w) {
+        const QString key = w.root() + u"/untrusted.key"_s; // TEST-ONLY, made for this test
+        return FennRelease::keygen(key) && publishTampered(w, key, [](World&, const QString&) { return true; });
+    }) << sealBroken;
+    QTest::newRow("zip with a .. entry") << Publish([=](World& w) {
+        return publishWithItems(w, {evil("Kestrum.app/../../../evil")});
+    }) << expansionRefused;
+    QTest::newRow("zip with a symlink out") << Publish([=](World& w) {
+        const std::string outside = (w.root() + u"/outside"_s).toStdString();
+        return QDir().mkpath(w.root() + u"/outside"_s)
+            && publishWithItems(w, {link("Kestrum.app/Contents/out", outside), evil("Kestrum.app/Contents/out/evil")});
+    }) << expansionRefused;
+}
+
+void TestInstallRun::refusesATamperedRelease()
+{
+    QFETCH(std::function<bool(World&)>, publish);
+    QFETCH(QString, failure);
+
+    World world;
+    QVERIFY(world.isValid());
+    const QString target = world.install(kestrum14, world.systemApplications());
+    QVERIFY(!target.isEmpty());
+    QVERIFY2(publish(world), qPrintable(world.site().error() + FennRelease::lastError()));
+    QVERIFY2(world.site().start(), qPrintable(world.site().error()));
+
+    const VarnFennRun run = world.run({u"--install=kestrum"_s});
+    QVERIFY2(run.finished && run.exitStatus == QProcess::NormalExit, run.describe());
+    QCOMPARE(run.output(), text({u"manifest ok, issued "_s + issued, u"  Orvane not installed \u2192 up to date"_s,
+                                 u"  Kestrum 1.4 \u2192 update 2.0"_s, u"  Lunavo not installed \u2192 up to date"_s,
+                                 fennLine(), failure}));
+    QCOMPARE(run.exitCode, 0);
+    // The old version untouched, nothing of the archive written anywhere, the
+    // work folder gone.
+    QCOMPARE(versionAt(target), std::optional<QString>(u"1.4"_s));
+    QCOMPARE(itemsNamed(world, u"evil"_s), QStringList());
+    QCOMPARE(itemsNamed(world, u"out"_s), QStringList());
+    QCOMPARE(world.workFolders(), QStringList());
+}
+
 void TestInstallRun::unreachableSite()
 {
     World world;
@@ -239,7 +392,7 @@ void TestInstallRun::unreachableSite()
 
     const VarnFennRun run = world.run({u"--install=kestrum"_s});
     QVERIFY2(run.finished && run.exitStatus == QProcess::NormalExit, run.describe());
-    QCOMPARE(run.output(), u"check: Couldn't reach "_s + UpdateSite::base().host() + u" to look for updates.\n"_s);
+    QCOMPARE(run.output(), u"check: Couldn't reach "_s + UpdateSite::host() + u" to look for updates.\n"_s);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(world.workFolders(), QStringList());
 }

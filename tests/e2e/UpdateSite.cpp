@@ -18,11 +18,6 @@ UpdateSite::UpdateSite(const QString& root, const QString& staging) : m_root(roo
 
 UpdateSite::~UpdateSite() = default;
 
-QUrl UpdateSite::base()
-{
-    return QUrl(QStringLiteral(VF_SITE_BASE_URL));
-}
-
 QString UpdateSite::primaryKey()
 {
     return QStringLiteral(VF_FIXTURES_DIR "/keys/primary.key");
@@ -61,7 +56,9 @@ bool UpdateSite::publish(const QString& id, const QString& zip, const QJsonObjec
         m_error = QStringLiteral("cannot copy ") + zip + QStringLiteral(" onto the site");
         return false;
     }
-    m_apps.insert(id, entry);
+    QJsonObject moved = entry;
+    moved.insert(QStringLiteral("url"), base().toString() + QStringLiteral("/releases/") + QFileInfo(zip).fileName());
+    m_apps.insert(id, moved);
     return true;
 }
 
@@ -85,9 +82,12 @@ bool UpdateSite::writeManifest(const QString& issued, const QString& keyFile)
 
 bool UpdateSite::start()
 {
-    // The build trusts one fixed address, so the site takes that port; the
-    // tests that use it hold a lock so that they never run side by side.
-    m_site = std::make_unique<SiteProcess>(m_root, QStringList{QStringLiteral("--port"), QString::number(base().port())});
+    if (!m_port.isValid()) {
+        m_error = QStringLiteral("no loopback port for the site: ") + m_port.error();
+        return false;
+    }
+    m_site = std::make_unique<SiteProcess>(
+        m_root, QStringList{QStringLiteral("--port"), QString::number(m_port.port()), QStringLiteral("--share-port")});
     if (!m_site->start()) {
         m_error = QStringLiteral("fenn-site did not start: ") + QString::fromUtf8(m_site->output());
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReservedPort.h"
 #include "SampleApp.h"
 
 #include <QJsonObject>
@@ -12,7 +13,9 @@ class SiteProcess;
 
 // The maker's site as the tests build it: sample releases sealed and packed
 // with the real release tool, a manifest signed with a TEST-ONLY key, served
-// by fenn-site at the address this build trusts.
+// by fenn-site on a loopback port of its own. The port is held from the start,
+// so the address is known before the site runs and refuses connections until
+// then; varnfenn is told it through the environment.
 class UpdateSite {
 public:
     // root: the folder fenn-site serves; staging: where release bundles are made.
@@ -21,8 +24,10 @@ public:
     UpdateSite(const UpdateSite&) = delete;
     UpdateSite& operator=(const UpdateSite&) = delete;
 
-    // The address this build of varnfenn trusts.
-    static QUrl base();
+    // The site's address, the same before and after start().
+    QUrl base() const { return m_port.url(); }
+    // Its host, as the program's messages name it.
+    static QString host() { return QStringLiteral("localhost"); }
     // The TEST-ONLY key whose public half this build trusts.
     static QString primaryKey();
 
@@ -30,7 +35,7 @@ public:
     // manifest lists it under the id.
     bool publish(const QString& id, const SampleApp& app, int minMacOS = 14);
     // Puts a release made elsewhere on the site, under its own file name,
-    // with its manifest entry.
+    // with its manifest entry, its address moved onto this site.
     bool publish(const QString& id, const QString& zip, const QJsonObject& entry);
     // Lists an entry as given (for releases that are not on the site).
     void list(const QString& id, const QJsonObject& entry) { m_apps.insert(id, entry); }
@@ -48,6 +53,7 @@ public:
     QString error() const { return m_error; }
 
 private:
+    ReservedPort m_port;
     QString m_root;
     QString m_staging;
     QJsonObject m_apps;

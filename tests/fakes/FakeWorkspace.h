@@ -22,11 +22,12 @@ public:
     }
 
     QHash<QString, QStringList> locations; // by bundle identifier
+    QHash<QString, QImage> icons;          // by bundle path; set before the icons are asked for
     mutable QList<Opened> opened;
 
     const Places& places() const override { return m_places; }
     QStringList applications(const QString& bundleID) const override { return locations.value(bundleID); }
-    QImage icon(const QString&) const override { return {}; }
+    QImage icon(const QString& bundlePath) const override { return icons.value(bundlePath); }
     bool open(const QString& bundlePath, const std::optional<QUrl>& url) const override
     {
         opened.append({bundlePath, url});

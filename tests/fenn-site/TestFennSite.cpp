@@ -521,8 +521,12 @@ void TestFennSite::delay()
     QCOMPARE(slow.status, 200);
     QCOMPARE(slow.body, manifestBody);
     QVERIFY2(slow.elapsedMs >= 700, QByteArray::number(slow.elapsedMs).constData());
-    const auto fast = client_.get(url(u"/updates/manifest.json"_s));
-    QVERIFY2(fast.elapsedMs < 700, QByteArray::number(fast.elapsedMs).constData());
+    // Once only: the next answer comes without the fault, however busy the machine.
+    QCOMPARE(client_.get(url(u"/updates/manifest.json"_s)).status, 200);
+    const QJsonArray seen = requestsSeen(u"/updates/manifest.json"_s);
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen[0][u"fault"_s].toString(), u"delay"_s);
+    QVERIFY(seen[1][u"fault"_s].isNull());
 }
 
 void TestFennSite::stallTimesOutClient()

@@ -4,6 +4,7 @@
 
 #include "BundleMaker.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,8 +12,32 @@
 
 namespace {
 
+// Whether a process still running names the folder in its command line: the
+// desktop database refresh a registration starts, which writes its cache
+// into the folder whenever it gets to it.
+bool anyProcessNames(const QString& folder)
+{
+    const QByteArray wanted = folder.toLocal8Bit();
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile cmdline(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+        if (entry.front().isDigit() && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(wanted))
+            return true;
+    }
+    return false;
+}
+
 struct World {
     QTemporaryDir dir;
+    // The folder goes whole only once nothing writes into it any more.
+    ~World() { awaitRefreshes(); }
+
+    void awaitRefreshes() const
+    {
+        QDeadlineTimer deadline(std::chrono::seconds(20));
+        while (anyProcessNames(dir.path()) && !deadline.hasExpired())
+            QTest::qWait(20);
+    }
+
     Places places{.home = dir.filePath(QStringLiteral("home")),
                   .applications = dir.filePath(QStringLiteral("Applications")),
                   .appSupport = dir.filePath(QStringLiteral("home/.local/share")),
@@ -136,8 +161,14 @@ void TestDesktopEntryRegistry::registersWhereTheWorkspaceFindsIt()
     QVERIFY(QDir().rename(bundle, moved));
     QVERIFY(world.registry.registerBundle(moved).ok());
     QCOMPARE(LinuxWorkspace(world.places).applications(QStringLiteral("com.test.Orvane")), QStringList{moved});
-    QCOMPARE(QDir(QFileInfo(world.entryPath(QStringLiteral("com.test.Orvane"))).path())
-                 .entryList(QDir::Files | QDir::Hidden).size(), 1);
+    // The app's one entry and nothing else of ours (no second entry, no
+    // half-written file); the desktop's own scheme-handler cache may be there
+    // too, once the refreshes the registrations started have ended.
+    world.awaitRefreshes();
+    const QFileInfo entryFile(world.entryPath(QStringLiteral("com.test.Orvane")));
+    QStringList files = QDir(entryFile.path()).entryList(QDir::Files | QDir::Hidden);
+    files.removeAll(QStringLiteral("mimeinfo.cache"));
+    QCOMPARE(files, QStringList{entryFile.fileName()});
 }
 
 void TestDesktopEntryRegistry::valuesCannotInject_data()

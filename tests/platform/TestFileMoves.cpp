@@ -193,6 +193,12 @@ void TestFileMoves::copyAcrossKeepsTheBundle()
         QSKIP("no second, writable file system here");
     QTemporaryDir source(crossing ? sourceRoot + QStringLiteral("/varnfenn-test-XXXXXX") : QString());
     QVERIFY(source.isValid());
+    struct stat from {}, to {};
+    QVERIFY(::stat(QFile::encodeName(source.path()).constData(), &from) == 0);
+    QVERIFY(::stat(QFile::encodeName(target.path()).constData(), &to) == 0);
+    if (crossing && from.st_dev == to.st_dev)
+        QSKIP("the second folder is on the same file system here");
+    QCOMPARE(from.st_dev != to.st_dev, crossing);
     const QString bundle = makeBundle(source.path());
     const QString destination = target.filePath(QStringLiteral("Orvane.app"));
 

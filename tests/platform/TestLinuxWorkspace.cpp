@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +48,8 @@ private Q_SLOTS:
     void registeredFirst();
     void ignoresWhatIsNotTheApp();
     void open();
+    void icon_data();
+    void icon();
 };
 
 void TestLinuxWorkspace::findsBundlesInApplicationsFolders()
@@ -109,6 +112,62 @@ void TestLinuxWorkspace::open()
     QCOMPARE(result.readAll(), QByteArray("orvane://open?project=a%20b"));
 
     QVERIFY(!world.workspace.open(world.dir.filePath(QStringLiteral("Missing.app")), std::nullopt));
+}
+
+// The icon is the Resources file the bundle names, with or without its
+// ending; a name that would reach outside Resources, or a file that is no
+// picture, gives none.
+void TestLinuxWorkspace::icon_data()
+{
+    QTest::addColumn<QVariant>("iconFile"); // the CFBundleIconFile value; invalid: no key
+    QTest::addColumn<QString>("writtenAt");  // relative to Contents/
+    QTest::addColumn<bool>("picture");       // a real PNG there, or bytes that are none
+    QTest::addColumn<bool>("found");
+
+    QTest::newRow("named with its ending") << QVariant(QStringLiteral("orvane.png"))
+                                           << QStringLiteral("Resources/orvane.png") << true << true;
+    QTest::newRow("named without it") << QVariant(QStringLiteral("orvane")) << QStringLiteral("Resources/orvane.png")
+                                      << true << true;
+    QTest::newRow("no key") << QVariant() << QStringLiteral("Resources/orvane.png") << true << false;
+    QTest::newRow("empty name") << QVariant(QString()) << QStringLiteral("Resources/orvane.png") << true << false;
+    QTest::newRow("a name climbing out of Resources") << QVariant(QStringLiteral("../secret.png"))
+                                                      << QStringLiteral("secret.png") << true << false;
+    QTest::newRow("a name with a folder") << QVariant(QStringLiteral("icons/orvane.png"))
+                                          << QStringLiteral("Resources/icons/orvane.png") << true << false;
+    QTest::newRow("not a picture") << QVariant(QStringLiteral("orvane.png")) << QStringLiteral("Resources/orvane.png")
+                                   << false << false;
+    QTest::newRow("missing file") << QVariant(QStringLiteral("other.png")) << QStringLiteral("Resources/orvane.png")
+                                  << true << false;
+}
+
+void TestLinuxWorkspace::icon()
+{
+    QFETCH(QVariant, iconFile);
+    QFETCH(QString, writtenAt);
+    QFETCH(bool, picture);
+    QFETCH(bool, found);
+
+    World world;
+    QVariantMap info = BundleMaker::info(orvaneID, QStringLiteral("1.0"), QStringLiteral("1"));
+    if (iconFile.isValid())
+        info[QStringLiteral("CFBundleIconFile")] = iconFile;
+    const QString bundle = BundleMaker::make(world.places.applications, QStringLiteral("Orvane"), info);
+    const QString path = bundle + QStringLiteral("/Contents/") + writtenAt;
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QImage image(48, 48, QImage::Format_ARGB32);
+    image.fill(QColor(200, 30, 40));
+    if (picture) {
+        QVERIFY(image.save(path, "PNG"));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\x89PNG\r\n\x1a\n but nothing more");
+    }
+
+    const QImage icon = world.workspace.icon(bundle);
+    QCOMPARE(!icon.isNull(), found);
+    if (found)
+        QCOMPARE(icon.convertToFormat(QImage::Format_ARGB32), image);
 }
 
 QTEST_GUILESS_MAIN(TestLinuxWorkspace)

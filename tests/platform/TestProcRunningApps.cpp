@@ -63,6 +63,17 @@ std::unique_ptr<QProcess> start(const QString& executable, int quitDelayMs = 0)
     return process;
 }
 
+// The parent of a process, from /proc; 0 when it has gone.
+qint64 parentOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // "pid (name) state ppid …": the name may hold anything but ends at the last ')'.
+    return line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+}
+
 // Ends a process this test started, if the test did not.
 void finish(QProcess& process)
 {
@@ -115,7 +126,19 @@ void TestProcRunningApps::listsOnlyBundledExecutables()
     const auto found = apps.running({id, QStringLiteral("com.test.unrelated")});
     if (listed) {
         const QString bundle = QFileInfo(QFileInfo(QFileInfo(path).path()).path()).path();
-        QCOMPARE(found, (QList<RunningApps::App>{{process->processId(), id, bundle}}));
+        const RunningApps::App app{process->processId(), id, bundle};
+        QVERIFY(found.contains(app));
+        // Besides the app, at most a copy of the script's shell caught between
+        // its fork and the exec of a command (the loop's sleep): the app's own,
+        // a child of it (or gone by now, as such copies soon are).
+        for (const RunningApps::App& other : found) {
+            if (other == app)
+                continue;
+            const qint64 parent = parentOf(other.pid);
+            QVERIFY2(script && other.bundleID == id && other.bundlePath == bundle
+                         && (parent == process->processId() || parent == 0),
+                     qPrintable(QStringLiteral("a stranger listed: %1").arg(other.pid)));
+        }
         QVERIFY(apps.running({QStringLiteral("com.test.unrelated")}).isEmpty());
     } else {
         QVERIFY(found.isEmpty());

@@ -465,22 +465,34 @@ void TestAppCard::surface()
 void TestAppCard::icon_data()
 {
     QTest::addColumn<bool>("installed");
-    QTest::newRow("installed: its own, else ours") << true;
-    QTest::newRow("not installed: ours") << false;
+    QTest::addColumn<bool>("hasIcon");
+    QTest::newRow("installed with an icon: its own") << true << true;
+    QTest::newRow("installed without one: ours") << true << false;
+    QTest::newRow("not installed: ours") << false << false;
 }
 
 void TestAppCard::icon()
 {
     QFETCH(bool, installed);
+    QFETCH(bool, hasIcon);
+    // A colour none of our marks has.
+    const QColor own(255, 0, 255);
     Stage stage(m_site);
     if (installed)
         stage.install(QStringLiteral("1.0"));
+    if (hasIcon) {
+        QImage image(128, 128, QImage::Format_ARGB32);
+        image.fill(own);
+        stage.rig.workspace.icons.insert(stage.rig.workspace.locations.value(Rig::bundleID()).value(0), image);
+    }
     AppCard& card = stage.card();
     const QLabel& icon = child<QLabel>(card, "icon");
     QCOMPARE(icon.size(), QSize(52, 52));
     // Loaded on a worker, so it arrives a little later.
     QTRY_VERIFY(!icon.pixmap().isNull());
     QCOMPARE(icon.pixmap().size(), QSize(52, 52) * card.devicePixelRatioF());
+    const QImage shown = icon.pixmap().toImage();
+    QCOMPARE(shown.pixelColor(shown.rect().center()) == own, hasIcon);
 }
 
 void TestAppCard::failureGetsItsThreeLines()

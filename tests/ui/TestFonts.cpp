@@ -61,11 +61,14 @@ QString TestFonts::kept()
 
 void TestFonts::capitalTtfIsNotRegistered()
 {
-    QVERIFY2(!Fonts::available(Fonts::Role::Display), "the machine itself has the display face");
+    // Where the machine has the display face of its own, only what was
+    // registered can tell.
+    const bool machineHasIt = Fonts::available(Fonts::Role::Display);
     const QDir dir(kept());
     copyFont(QStringLiteral("Anton-Regular.ttf"), dir.filePath(QStringLiteral("Fonts/Anton-Regular.TTF")));
     QCOMPARE(Fonts::registerAll(dir.path(), QString()), QStringList());
-    QVERIFY(!Fonts::available(Fonts::Role::Display));
+    if (!machineHasIt)
+        QVERIFY(!Fonts::available(Fonts::Role::Display));
 
     // The same file with the exact ending is a font.
     copyFont(QStringLiteral("Anton-Regular.ttf"), dir.filePath(QStringLiteral("Fonts/Anton-Regular.ttf")));
@@ -178,6 +181,8 @@ void TestFonts::facesResolveToBundledFiles()
     QFETCH(Fonts::Role, role);
     QFETCH(QString, family);
     QFETCH(QString, style);
+    // As the program starts: the fonts of the source tree (no bundle here).
+    Fonts::registerAll(QString(), QStringLiteral(VF_SOURCE_DIR "/Resources"));
     QVERIFY(Fonts::available(role));
     const QFontInfo info(Fonts::face(role, 13));
     QCOMPARE(info.family(), family);

@@ -4,6 +4,7 @@
 
 #include "FontsForTests.h"
 
+#include "ReservedPort.h"
 #include "SiteClient.h"
 #include "SiteProcess.h"
 #include "alerts/PhoneAlerts.h"
@@ -20,7 +21,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,13 +44,6 @@ void write(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
-}
-
-int closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
 }
 
 } // namespace
@@ -145,8 +138,9 @@ private Q_SLOTS:
                          .status,
                      200);
         PhoneAlertsSheet::Setup s = setup();
+        const ReservedPort nobody; // refuses every connection, and stays ours
         if (phones < 0)
-            s.site.baseURL.setPort(closedPort());
+            s.site.baseURL.setPort(nobody.port());
         PhoneAlertsSheet sheet(s);
         sheet.show();
         sheet.sendButton().click();

@@ -52,22 +52,30 @@ private Q_SLOTS:
 };
 
 // The old copy takes longer than a second to quit: the new one must wait for
-// it, or it would meet the old one still running and end at once.
+// it, or it would meet the old one still running and end at once. The old
+// process lives until the test ends it, so neither a fixed wait of the
+// relaunch nor a slow machine can pass for waiting on it.
 void TestRelaunch::startsOnlyOnceTheOldProcessHasEnded()
 {
     QTemporaryDir folder;
     const QString bundle = makeBundle(folder.path(), u"Varn Fenn.app"_s);
     QVERIFY(!bundle.isEmpty());
     QProcess old;
-    old.start(u"sleep"_s, {u"2.5"_s});
+    old.start(u"sleep"_s, {u"600"_s});
     QVERIFY(old.waitForStarted());
 
     QVERIFY(QProcess::startDetached(u"/bin/sh"_s, Relaunch::shellArguments(bundle, u"run"_s, old.processId()),
                                     folder.path()));
-    QThread::msleep(1800);
+    // Three times the second it waits at the least: nothing may start yet.
+    QThread::msleep(3000);
     QVERIFY2(!QFile::exists(folder.filePath(u"started"_s)), "started while the old process still ran");
+    old.terminate();
     QVERIFY(old.waitForFinished(5000));
-    QVERIFY(appearsWithin(folder.filePath(u"started"_s), 3000));
+    QElapsedTimer sinceTheEnd;
+    sinceTheEnd.start();
+    QVERIFY2(appearsWithin(folder.filePath(u"started"_s), 10000), "not started after the old process ended");
+    // It looks ten times a second; the rest leaves room for a busy machine.
+    QVERIFY2(sinceTheEnd.elapsed() < 2000, qPrintable(u"started %1 ms after the end"_s.arg(sinceTheEnd.elapsed())));
 }
 
 void TestRelaunch::startsASecondLaterWhenItHasAlreadyEnded_data()

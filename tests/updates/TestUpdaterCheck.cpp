@@ -1,6 +1,7 @@
 // The update check: fetching and verifying the list, the freshness rule, the
 // published state, and which release counts as newer.
 
+#include "ReservedPort.h"
 #include "Rig.h"
 
 #include "catalogue/Fenn.h"
@@ -126,7 +127,9 @@ void TestUpdaterCheck::outcomes()
 void TestUpdaterCheck::unreachable()
 {
     Updater::Setup setup = rig_->setup();
-    setup.site.baseURL = QUrl(u"https://localhost:1"_s); // nothing listens on port 1
+    const ReservedPort nobody; // refuses every connection
+    QVERIFY2(nobody.isValid(), qPrintable(nobody.error()));
+    setup.site.baseURL = nobody.url();
     Updater updater(std::move(setup));
     QVERIFY(finish(updater.check()));
     QCOMPARE(updater.problem(), std::optional(u"Couldn't reach localhost to look for updates."_s));

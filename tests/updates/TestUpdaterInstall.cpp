@@ -165,8 +165,13 @@ void TestUpdaterInstall::failures()
                              {u"location"_s, u"http://localhost:"_s + port + path}}));
     if (fault == u"one byte more")
         site_.put(path, good + 'x');
-    if (fault == u"half size")
+    if (fault == u"half size") {
+        // The site goes on past the listed size and then holds the line for a
+        // minute: reading to the end before comparing would wait that long.
         release.size = good.size() / 2;
+        QVERIFY(site_.fault({{u"path"_s, path}, {u"kind"_s, u"stall"_s}, {u"ms"_s, 60000},
+                             {u"after"_s, qint64(release.size) + 1}}));
+    }
     if (fault == u"one byte less")
         site_.put(path, good.chopped(1));
     if (fault == u"digest")
@@ -200,7 +205,11 @@ void TestUpdaterInstall::failures()
     const QString old = rig_->installed(u"2.0"_s, u"200"_s);
     auto updater = rig_->updater();
     const QDateTime start = rig_->clock;
+    QElapsedTimer took;
+    took.start();
     QVERIFY(finish(installOver(*updater, release, old)));
+    if (fault == u"half size")
+        QVERIFY2(took.elapsed() < 20000, qPrintable(u"failed after %1 ms"_s.arg(took.elapsed())));
 
     const Job job = updater->jobs().value(u"orvane"_s);
     QVERIFY(job.failed);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -54,7 +55,7 @@ QString fileStamp(const QString& path)
 
 } // namespace
 
-DemoWorld::DemoWorld(QString root) : m_root(QDir(root).absolutePath()) {}
+DemoWorld::DemoWorld(QString root, QString site) : m_root(QDir(root).absolutePath()), m_site(std::move(site)) {}
 
 bool DemoWorld::prepare(bool freshHome)
 {
@@ -111,7 +112,7 @@ QJsonObject DemoWorld::fingerprint() const
 {
     const auto info = Plist::readStrings(varnFennBundle + QStringLiteral("/Contents/Info.plist"));
     return {{QStringLiteral("format"), worldFormat},
-            {QStringLiteral("site"), QStringLiteral(VF_SITE_BASE_URL)},
+            {QStringLiteral("site"), m_site},
             {QStringLiteral("key"), QStringLiteral(VF_PRIMARY_KEY)},
             {QStringLiteral("varnfenn"), info ? info->value(QStringLiteral("CFBundleShortVersionString")).toString()
                                                     + QLatin1Char('/')
@@ -125,7 +126,7 @@ bool DemoWorld::buildSite()
     say(QStringLiteral("making the maker's site: Orvane, Kestrum, Lunavo and a newer Varn Fenn, sealed, packed, "
                        "listed in a signed manifest"));
     FennRelease tool(QStringLiteral(VF_FENN_RELEASE), QStringLiteral(VF_PRIMARY_KEY));
-    DemoSite site(m_root + QStringLiteral("/site"), m_root + QStringLiteral("/staging"), QStringLiteral(VF_SITE_BASE_URL),
+    DemoSite site(m_root + QStringLiteral("/site"), m_root + QStringLiteral("/staging"), m_site,
                   tool);
     const QString issued = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     if (!site.clear() || !site.publish(orvane()) || !site.publish(kestrum()) || !site.publish(lunavo())

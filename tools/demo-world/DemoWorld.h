@@ -10,7 +10,8 @@
 // did in the window is still there next time.
 class DemoWorld {
 public:
-    explicit DemoWorld(QString root);
+    // site: the address the world's manifest lists its releases at.
+    DemoWorld(QString root, QString site);
 
     // freshHome: the user's machine starts over even when it exists (the
     // head-less demo tells the same story each time).
@@ -27,5 +28,6 @@ private:
     void say(const QString& line) const;
 
     QString m_root;
+    QString m_site;
     QString m_error;
 };

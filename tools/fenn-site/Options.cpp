@@ -6,10 +6,13 @@
 
 const char* Options::usage()
 {
-    return "usage: fenn-site --root DIR [--port N] [--bind ADDR] [--cert PEM] [--key PEM]\n"
+    return "usage: fenn-site --root DIR [--port N [--share-port]] [--bind ADDR] [--cert PEM] [--key PEM]\n"
            "                 [--fault JSON]... [--log] [--envelopes DIR [--ingest-key KEY]]\n"
            "Serves DIR over HTTPS (TEST-ONLY certificate by default).\n"
            "  --port N      default 47443; 0 picks a free port\n"
+           "  --share-port  bind beside a socket of the same user that holds the port\n"
+           "                with SO_REUSEPORT and does not listen (tests reserve\n"
+           "                their site's port so)\n"
            "  --bind ADDR   default 127.0.0.1; ::1 for IPv6 loopback\n"
            "  --fault JSON  a fault as POST /_admin/faults takes it; repeatable\n"
            "  --log         one line per request on stderr\n"
@@ -50,6 +53,8 @@ std::optional<Options> Options::parse(int argc, char** argv, int& exitCode)
         }
         if (arg == "--log") {
             o.log = true;
+        } else if (arg == "--share-port") {
+            o.sharePort = true;
         } else if (takes("--root")) {
             o.root = value;
         } else if (takes("--port")) {

@@ -9,6 +9,7 @@ struct Options {
     std::string root;
     int port = 47443; // 0: any free port, printed when listening
     std::string bind = "127.0.0.1";
+    bool sharePort = false; // bind with SO_REUSEPORT, beside a socket the caller holds
     std::string cert = FENN_SITE_DEFAULT_CERT;
     std::string key = FENN_SITE_DEFAULT_KEY;
     std::vector<std::string> faults; // JSON, as POST /_admin/faults takes them

@@ -34,10 +34,13 @@ Site::Site(const Options& options)
     server_->new_task_queue = [] { return new httplib::ThreadPool(threadCount); };
     server_->set_payload_max_length(1 << 20);
     // httplib's default is SO_REUSEPORT, which lets a second site bind the same
-    // port and take half the connections; a busy port must fail loudly instead.
-    server_->set_socket_options([](int sock) {
+    // port and take half the connections; a busy port must fail loudly instead,
+    // unless the caller reserved the port for us with a socket that never listens.
+    server_->set_socket_options([share = options.sharePort](int sock) {
         const int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (share)
+            ::setsockopt(sock, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
     });
     admin_.install(*server_);
     // Before the catch-all below, which would take GET /alerts for a file.

@@ -1,0 +1,35 @@
+# What makes the build faster where the machine offers it; each was measured
+# (the README's "Build speed" says how much it gains).
+
+# A compiler cache: a build folder made again, or a second clone on the same
+# machine, compiles only what changed. Its depend mode reads the compiler's
+# own list of headers instead of running the preprocessor a second time, so a
+# first build (an empty cache) costs next to nothing more. Precompiled headers
+# and the time macros are safe to cache by content.
+option(VF_CCACHE "Compile through ccache when it is installed" ON)
+find_program(VF_CCACHE_PROGRAM ccache)
+if(VF_CCACHE AND VF_CCACHE_PROGRAM)
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+      ${CMAKE_COMMAND} -E env "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}" CCACHE_DEPEND=1
+      "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+      ${VF_CCACHE_PROGRAM})
+endif()
+
+# mold links the many test programs in a fraction of ld.bfd's time.
+include(CheckLinkerFlag)
+find_program(VF_MOLD mold)
+if(VF_MOLD)
+  check_linker_flag(CXX "-fuse-ld=mold" VF_LINKER_MOLD)
+  if(VF_LINKER_MOLD)
+    add_link_options(-fuse-ld=mold)
+  endif()
+endif()
+
+# vf_precompile(target HEADERS...): the headers most of the target's files
+# include, parsed once. Each layer lists only what it may use itself.
+option(VF_PCH "Precompiled headers" ON)
+function(vf_precompile target)
+  if(VF_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
