@@ -1,11 +1,14 @@
 // The executable of the sample apps: it runs until it is asked to quit
 // (SIGTERM), then takes as long as its bundle says before it exits, like an
 // app that first saves its work. The delay, in seconds, is the text of
-// Contents/Resources/quit-delay; without it the app quits at once. A lifetime
-// cap keeps a copy that a broken test forgot from running on for long.
+// Contents/Resources/quit-delay; without it the app quits at once. Once it
+// holds SIGTERM back it leaves $TMPDIR/quit-later-<pid>.ready, for a starter
+// that must not ask too early. A lifetime cap keeps a copy that a broken test
+// forgot from running on for long.
 #include <csignal>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -45,6 +48,9 @@ int main()
     sigemptyset(&quit);
     sigaddset(&quit, SIGTERM);
     sigprocmask(SIG_BLOCK, &quit, nullptr);
+    // Ready to be asked: says so with a file the starter can wait for.
+    if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp)
+        std::ofstream(std::string(tmp) + "/quit-later-" + std::to_string(::getpid()) + ".ready");
 
     const double delay = quitDelay();
     const timespec cap{lifetimeCapSeconds, 0};

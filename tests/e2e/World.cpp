@@ -7,10 +7,13 @@
 #include "platform/BundleInfo.h"
 #include "platform/OwnBundle.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+
 
 namespace {
 
@@ -67,7 +70,15 @@ QString World::install(const SampleApp& app, const QString& folder)
 
 qint64 World::launch(const SampleApp& app, const QString& bundle)
 {
-    return start(app.executableIn(bundle));
+    const qint64 pid = start(app.executableIn(bundle));
+    // Ready once it holds SIGTERM back (it leaves a file in the temporary
+    // folder then): a quit asked for before would end it at once instead of
+    // after its delay.
+    const QString ready = temp() + QStringLiteral("/quit-later-%1.ready").arg(pid);
+    QDeadlineTimer deadline(10000);
+    while (pid > 0 && !QFile::exists(ready) && !deadline.hasExpired())
+        QThread::msleep(5);
+    return pid > 0 && QFile::remove(ready) ? pid : 0;
 }
 
 qint64 World::start(const QString& program, const QStringList& arguments)

@@ -41,7 +41,8 @@ public:
 
     // An installed copy of the app in the folder; its path.
     QString install(const SampleApp& app, const QString& folder);
-    // Starts the app's executable in the bundle; its pid, 0 when it didn't start.
+    // Starts the app's executable in the bundle and waits until it is ready
+    // to be asked to quit; its pid, 0 when it didn't start.
     qint64 launch(const SampleApp& app, const QString& bundle);
     // Starts the program without waiting for it; its pid, 0 when it didn't
     // start. It runs as a plain user would, and ends with the world.
