@@ -4,9 +4,11 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -21,8 +23,7 @@ namespace {
 
 FileDigest::FileDigest()
     : md_(EVP_MD_fetch(nullptr, "SHA256", nullptr)),
-      context_(EVP_MD_CTX_new()),
-      buffer_(std::make_unique_for_overwrite<unsigned char[]>(chunkSize))
+      context_(EVP_MD_CTX_new())
 {
     if (!md_ || !context_) {
         EVP_MD_free(md_);
@@ -52,12 +53,26 @@ FileDigest::Bytes FileDigest::ofFile(const std::filesystem::path& path)
     return ofDescriptor(fd, path.string());
 }
 
+void FileDigest::reserveFor(int fd)
+{
+    constexpr std::size_t smallest = 64 * 1024;
+    std::size_t wanted = chunkSize; // a pipe, or a size unknown
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0)
+        wanted = std::clamp(static_cast<std::size_t>(status.st_size), smallest, chunkSize);
+    if (wanted > capacity_) {
+        buffer_ = std::make_unique_for_overwrite<unsigned char[]>(wanted);
+        capacity_ = wanted;
+    }
+}
+
 FileDigest::Bytes FileDigest::ofDescriptor(int fd, const std::string& nameForErrors)
 {
     if (EVP_DigestInit_ex2(context_, md_, nullptr) != 1)
         throw std::runtime_error("SHA-256 could not start");
+    reserveFor(fd);
     for (;;) {
-        const ssize_t count = ::read(fd, buffer_.get(), chunkSize);
+        const ssize_t count = ::read(fd, buffer_.get(), capacity_);
         if (count < 0) {
             if (errno == EINTR)
                 continue;

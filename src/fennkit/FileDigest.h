@@ -31,7 +31,12 @@ public:
     static std::string hex(const Bytes& digest);
 
 private:
+    // Grown to the largest file read so far, up to chunkSize: the digests of
+    // a bundle of small files never need 4 MiB.
+    void reserveFor(int fd);
+
     evp_md_st* md_ = nullptr;
     evp_md_ctx_st* context_ = nullptr;
     std::unique_ptr<unsigned char[]> buffer_;
+    std::size_t capacity_ = 0;
 };

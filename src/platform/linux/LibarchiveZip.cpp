@@ -9,6 +9,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -19,8 +20,17 @@
 
 namespace {
 
-// Large reads keep the zip reader's per-call overhead out of the picture.
-constexpr size_t readBlock = 4 * 1024 * 1024;
+// Large reads keep the zip reader's per-call overhead out of the picture; a
+// small archive gets a buffer of its own size, not 4 MiB it never fills.
+size_t readBlockFor(const std::string& archivePath)
+{
+    constexpr size_t smallest = 64 * 1024;
+    constexpr size_t largest = 4 * 1024 * 1024;
+    struct stat status {};
+    if (::stat(archivePath.c_str(), &status) != 0 || status.st_size < 0)
+        return largest;
+    return std::clamp(size_t(status.st_size), smallest, largest);
+}
 
 // The tool's name stays in the messages: the updater reports "ditto".
 PlatformError failure(const std::string& reason)
@@ -77,7 +87,7 @@ public:
                                                          | ARCHIVE_EXTRACT_SECURE_SYMLINKS
                                                          | ARCHIVE_EXTRACT_SECURE_NODOTDOT
                                                          | ARCHIVE_EXTRACT_NO_OVERWRITE);
-        if (archive_read_open_filename(reader.get(), archivePath.c_str(), readBlock) != ARCHIVE_OK)
+        if (archive_read_open_filename(reader.get(), archivePath.c_str(), readBlockFor(archivePath)) != ARCHIVE_OK)
             return libarchiveError(reader.get(), "the archive can't be opened");
 
         archive_entry* entry = nullptr;
