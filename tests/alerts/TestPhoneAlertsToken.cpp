@@ -116,19 +116,23 @@ private Q_SLOTS:
         QCOMPARE(PhoneAlerts::token(dir->path()), expected);
     }
 
-    void missingFileReadsAsOff() { QCOMPARE(PhoneAlerts::token(dir->path()), std::nullopt); }
-
-    void folderInPlaceOfTheFileReadsAsOff()
+    void whatIsNoFileReadsAsOff_data()
     {
-        QVERIFY(QDir().mkpath(file()));
-        QCOMPARE(PhoneAlerts::token(dir->path()), std::nullopt);
+        QTest::addColumn<QString>("inPlace");
+        QTest::newRow("nothing") << QString();
+        QTest::newRow("a folder") << u"folder"_s;
+        QTest::newRow("a pipe, without waiting on it") << u"pipe"_s;
     }
 
-    void pipeInPlaceOfTheFileReadsAsOffWithoutWaiting()
+    void whatIsNoFileReadsAsOff()
     {
+        QFETCH(QString, inPlace);
         QVERIFY(QDir().mkpath(QFileInfo(file()).absolutePath()));
-        QVERIFY(::mkfifo(QFile::encodeName(file()).constData(), 0600) == 0);
-        QCOMPARE(PhoneAlerts::token(dir->path()), std::nullopt); // would hang on open otherwise
+        if (inPlace == u"folder")
+            QVERIFY(QDir().mkpath(file()));
+        if (inPlace == u"pipe")
+            QVERIFY(::mkfifo(QFile::encodeName(file()).constData(), 0600) == 0);
+        QCOMPARE(PhoneAlerts::token(dir->path()), std::nullopt); // a pipe would hang the open otherwise
     }
 
     void everyReadSeesTheFileAsItIsNow()

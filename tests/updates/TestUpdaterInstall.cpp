@@ -62,9 +62,8 @@ private Q_SLOTS:
 
     void failures_data();
     void failures();
+    void stepsInOrderReopenedOldInTrash_data();
     void stepsInOrderReopenedOldInTrash();
-    void quitWithinFourSecondsNeverWaits();
-    void notRunningNotOpened();
     void resumesAfterTwoDrops();
     void stalledTransferTimesOutAndResumes();
     void changedFileStartsOver();
@@ -242,21 +241,43 @@ void TestUpdaterInstall::failures()
         QCOMPARE(rig_->sleeps, (QList<std::chrono::milliseconds>{3s, 6s, 9s}));
 }
 
+// The running copy is asked to quit once and waited for (said so past 4 s),
+// reopened after the swap; a copy that wasn't running is neither.
+void TestUpdaterInstall::stepsInOrderReopenedOldInTrash_data()
+{
+    QTest::addColumn<int>("quitsAfterPolls"); // half a second apart; -1: not running
+    QTest::addColumn<QStringList>("steps");
+
+    const QString downloading = u"Downloading Orvane 2.1\u2026"_s;
+    const QString checking = u"Checking the download\u2026"_s;
+    const QString closing = u"Closing Orvane\u2026"_s;
+    const QString waiting = u"Waiting for Orvane to close: finish or stop what it's doing, then quit it."_s;
+    const QString installing = u"Installing Orvane 2.1\u2026"_s;
+    const QString removed = u"(removed)"_s;
+    QTest::newRow("quits after 5 s: waited for") << 10
+                                                << QStringList{downloading, checking, closing, waiting, installing, removed};
+    QTest::newRow("quits within 4 s: never waits") << 7
+                                                   << QStringList{downloading, checking, closing, installing, removed};
+    QTest::newRow("not running: not closed, not opened") << -1
+                                                         << QStringList{downloading, checking, installing, removed};
+}
+
 void TestUpdaterInstall::stepsInOrderReopenedOldInTrash()
 {
+    QFETCH(int, quitsAfterPolls);
+    QFETCH(QStringList, steps);
+    const bool running = quitsAfterPolls >= 0;
     const Release release = rig_->release(rig_->archive(Rig::bundleID(), u"2.1"_s, u"210"_s));
     const QString old = rig_->installed(u"2.0"_s, u"200"_s);
-    // Quits after 10 looks, half a second apart: past the 4 s.
-    rig_->running.apps = {{.pid = 41, .bundleID = u"com.orvane.Orvane"_s, .bundlePath = old}};
-    rig_->running.quitsAfterPolls = 10;
+    if (running) {
+        rig_->running.apps = {{.pid = 41, .bundleID = u"com.orvane.Orvane"_s, .bundlePath = old}};
+        rig_->running.quitsAfterPolls = quitsAfterPolls;
+    }
     auto updater = rig_->updater();
     JobLog log(*updater, u"orvane"_s);
     QVERIFY(finish(installOver(*updater, release, old)));
 
-    QCOMPARE(log.steps(), (QStringList{u"Downloading Orvane 2.1\u2026"_s, u"Checking the download\u2026"_s,
-                                       u"Closing Orvane\u2026"_s,
-                                       u"Waiting for Orvane to close: finish or stop what it's doing, then quit it."_s,
-                                       u"Installing Orvane 2.1\u2026"_s, u"(removed)"_s}));
+    QCOMPARE(log.steps(), steps);
     // The fraction: 0 first, rising, 1 last, and only while downloading.
     QList<double> fractions;
     for (const auto& value : log.values) {
@@ -277,38 +298,12 @@ void TestUpdaterInstall::stepsInOrderReopenedOldInTrash()
     QCOMPARE(rig_->trash.trashed.size(), 1);
     QCOMPARE(versionAt(rig_->trash.folder() + u"/Orvane.app"_s), std::optional(u"2.0"_s));
     QCOMPARE(rig_->registry.registered, QStringList{old});
-    QCOMPARE(rig_->workspace.opened, (QList<FakeWorkspace::Opened>{{old, std::nullopt}}));
-    QCOMPARE(rig_->running.quitRequests.size(), 1);
+    const QList<FakeWorkspace::Opened> reopened{{old, std::nullopt}};
+    QCOMPARE(rig_->workspace.opened, running ? reopened : QList<FakeWorkspace::Opened>());
+    QCOMPARE(rig_->running.quitRequests.size(), running ? 1 : 0);
     QCOMPARE(QDir(rig_->places.applications).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{u"Orvane.app"_s}); // no staging left behind
     QCOMPARE(rig_->workFolders(), QStringList());
-}
-
-void TestUpdaterInstall::quitWithinFourSecondsNeverWaits()
-{
-    const Release release = rig_->release(rig_->archive(Rig::bundleID(), u"2.1"_s, u"210"_s));
-    const QString old = rig_->installed(u"2.0"_s, u"200"_s);
-    rig_->running.apps = {{.pid = 41, .bundleID = Rig::bundleID(), .bundlePath = old}};
-    rig_->running.quitsAfterPolls = 7; // 3.5 s
-    auto updater = rig_->updater();
-    JobLog log(*updater, u"orvane"_s);
-    QVERIFY(finish(installOver(*updater, release, old)));
-    QVERIFY(!log.steps().join(u'|').contains(u"Waiting"_s));
-    QVERIFY(log.steps().contains(u"Closing Orvane\u2026"_s));
-    QCOMPARE(versionAt(old), std::optional(u"2.1"_s));
-}
-
-void TestUpdaterInstall::notRunningNotOpened()
-{
-    const Release release = rig_->release(rig_->archive(Rig::bundleID(), u"2.1"_s, u"210"_s));
-    const QString old = rig_->installed(u"2.0"_s, u"200"_s);
-    auto updater = rig_->updater();
-    JobLog log(*updater, u"orvane"_s);
-    QVERIFY(finish(installOver(*updater, release, old)));
-    QCOMPARE(versionAt(old), std::optional(u"2.1"_s));
-    QVERIFY(!log.steps().join(u'|').contains(u"Closing"_s));
-    QCOMPARE(rig_->workspace.opened, QList<FakeWorkspace::Opened>());
-    QCOMPARE(rig_->running.quitRequests.size(), 0);
 }
 
 void TestUpdaterInstall::resumesAfterTwoDrops()
