@@ -129,9 +129,7 @@ void TestListRun::otherRuns()
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral(".config")));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral(".cache")));
     environment.insert(QStringLiteral("VARNFENN_SYSTEM_APPLICATIONS"), dir.filePath(QStringLiteral("Applications")));
-    environment.insert(QStringLiteral("VARNFENN_SITE"), nobody.url().toString());
-    environment.insert(QStringLiteral("VARNFENN_CRASH_DSN"),
-                       QStringLiteral("https://5e1f7c0a9b3d4e2f8a6c1b0d9e8f7a6b@localhost:%1/1").arg(nobody.port()));
+    nobody.pointProgramAt(environment);
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(VF_VARNFENN), arguments);
     QVERIFY(process.waitForFinished(30000));

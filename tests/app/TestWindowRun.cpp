@@ -42,9 +42,7 @@ struct Machine {
         env.insert(u"VARNFENN_SYSTEM_APPLICATIONS"_s, dir.filePath(u"Applications"_s));
         env.insert(u"VARNFENN_ALERT_ANSWER"_s, u"Not now"_s);
         env.insert(u"VARNFENN_ALERT_LOG"_s, alertLog());
-        env.insert(u"VARNFENN_SITE"_s, site.url().toString());
-        env.insert(u"VARNFENN_CRASH_DSN"_s,
-                   u"https://5e1f7c0a9b3d4e2f8a6c1b0d9e8f7a6b@localhost:%1/1"_s.arg(site.port()));
+        site.pointProgramAt(env);
         return env;
     }
 

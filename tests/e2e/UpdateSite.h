@@ -26,6 +26,8 @@ public:
 
     // The site's address, the same before and after start().
     QUrl base() const { return m_port.url(); }
+    // Points the program's site (and crash reports) at this site.
+    void pointProgramAt(QProcessEnvironment& environment) const { m_port.pointProgramAt(environment); }
     // Its host, as the program's messages name it.
     static QString host() { return QStringLiteral("localhost"); }
     // The TEST-ONLY key whose public half this build trusts.

@@ -40,11 +40,8 @@ World::World()
     m_environment.insert(QStringLiteral("TMPDIR"), temp());
     m_environment.insert(QStringLiteral("VARNFENN_SYSTEM_APPLICATIONS"), systemApplications());
     m_environment.remove(QStringLiteral("VARNFENN_SYSTEM_VERSION"));
-    // The world's own site, and its crash reports to the same address (which
-    // takes none), never the port the build names: a demo may be serving there.
-    m_environment.insert(QStringLiteral("VARNFENN_SITE"), m_site.base().toString());
-    m_environment.insert(QStringLiteral("VARNFENN_CRASH_DSN"),
-                         QStringLiteral("https://5e1f7c0a9b3d4e2f8a6c1b0d9e8f7a6b@localhost:%1/1").arg(m_site.base().port()));
+    // The world's own site, never the port the build names: a demo may be serving there.
+    m_site.pointProgramAt(m_environment);
     m_environment.remove(QStringLiteral("XDG_DATA_DIRS"));
 }
 

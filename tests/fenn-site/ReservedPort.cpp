@@ -36,6 +36,14 @@ ReservedPort::~ReservedPort()
         ::close(fd_);
 }
 
+void ReservedPort::pointProgramAt(QProcessEnvironment& environment) const
+{
+    environment.insert(QStringLiteral("VARNFENN_SITE"), url().toString());
+    // The local preset's key; a site started without --envelopes takes none.
+    environment.insert(QStringLiteral("VARNFENN_CRASH_DSN"),
+                       QStringLiteral("https://5e1f7c0a9b3d4e2f8a6c1b0d9e8f7a6b@localhost:%1/1").arg(port_));
+}
+
 QUrl ReservedPort::url() const
 {
     QUrl url;

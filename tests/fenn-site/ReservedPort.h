@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QUrl>
 
@@ -20,6 +21,9 @@ public:
     int port() const { return port_; }
     // https://localhost:PORT, the form the program's site address takes.
     QUrl url() const;
+    // Tells a development build of varnfenn that its site, and where its crash
+    // reports go, is this port (never the port the build names).
+    void pointProgramAt(QProcessEnvironment& environment) const;
     // The reason when it is not valid.
     QString error() const { return error_; }
 
