@@ -666,5 +666,5 @@ void TestFennSite::terminateWhileStalled()
     QCOMPARE(site.exitCode(), 0);
 }
 
-QTEST_MAIN(TestFennSite)
+QTEST_GUILESS_MAIN(TestFennSite)
 #include "TestFennSite.moc"
