@@ -37,7 +37,7 @@ private Q_SLOTS:
         QSignalSpy idle(&events, &UrlEvents::idle);
         events.open(u"varnfenn://update?app=orvane"_s);
         QTRY_COMPARE(idle.count(), 1);
-        QTest::qWait(100); // anything started would have logged by now
+        // A yes starts its check before the events go idle, so nothing can come later.
         QCOMPARE(asked, QStringList{u"Update Orvane?"_s});
         QVERIFY(steps.isEmpty());
     }
@@ -68,8 +68,7 @@ private Q_SLOTS:
         UrlEvents events(Varn::all({}), u"updates.example.com"_s, recording());
         QSignalSpy idle(&events, &UrlEvents::idle);
         events.open(link);
-        QTest::qWait(50);
-        QCOMPARE(idle.count(), 1);
+        QTRY_COMPARE(idle.count(), 1);
         QVERIFY(asked.isEmpty());
         QVERIFY(steps.isEmpty());
     }

@@ -194,16 +194,18 @@ private Q_SLOTS:
             socket.write(QByteArray("\x00\xff\xfe\x01 garbage\nvarnfenn://update?app=\xc3\x28\n", 32)
                          + QByteArray(70000, 'z'));
             socket.waitForBytesWritten(2000);
+            // The overlong line ends the connection: the program has read it all.
+            QVERIFY(socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(10000));
         }
-        QTest::qWait(500);
-        QCOMPARE(machine.alerts(), before);
-        QCOMPARE(first.state(), QProcess::Running);
 
         // And links that name no app of the family ask nothing.
         QCOMPARE(machine.run({u"varnfenn://update?app=paint"_s, u"varnfenn://Update?app=kestrum"_s}), 0);
-        // Still the one window, still listening.
+        // Still the one window, still listening; links are asked about in turn,
+        // so the garbage and the foreign links, had they asked anything, would
+        // stand before this one.
         QCOMPARE(machine.run({u"varnfenn://update?app=lunavo"_s}), 0);
         QTRY_VERIFY_WITH_TIMEOUT(machine.alerts().contains("Update Lunavo?\n"), 10000);
+        QVERIFY2(machine.alerts().startsWith(before + "Update Lunavo?\n"), machine.alerts().constData());
         QVERIFY(!machine.alerts().contains("Kestrum"));
         // A launch without a link only brings the window forward.
         QCOMPARE(machine.run({}), 0);

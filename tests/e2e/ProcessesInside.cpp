@@ -17,16 +17,36 @@ QString executableOf(qint64 pid)
     return QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
 }
 
+// The fields of /proc/<pid>/stat after the command's closing parenthesis:
+// state, parent, ... Empty when the process is gone.
+QList<QByteArray> statFields(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 ? QList<QByteArray>() : line.mid(close + 2).split(' ');
+}
+
 // A process that has ended but was not yet reaped by its parent is gone for
 // every purpose of the tests.
 bool isZombie(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close < 0 || line.mid(close + 2, 1) == "Z";
+    const QList<QByteArray> fields = statFields(pid);
+    return fields.isEmpty() || fields.first() == "Z";
+}
+
+QList<qint64> allPids()
+{
+    QList<qint64> pids;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (ok)
+            pids.append(pid);
+    }
+    return pids;
 }
 
 } // namespace
@@ -37,11 +57,7 @@ QList<Process> list(const QString& folder)
     QList<Process> found;
     if (prefix.size() <= 1)
         return found;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        if (!ok)
-            continue;
+    for (const qint64 pid : allPids()) {
         const QString executable = executableOf(pid);
         if (executable.startsWith(prefix) && !isZombie(pid))
             found.append({pid, executable});
@@ -63,6 +79,23 @@ QList<qint64> running(const QString& executable)
 bool isRunning(qint64 pid)
 {
     return QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)) && !isZombie(pid);
+}
+
+bool isInside(qint64 pid, const QString& folder)
+{
+    const QString prefix = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+    return prefix.size() > 1 && executableOf(pid).startsWith(prefix);
+}
+
+QList<qint64> childrenOf(qint64 parent)
+{
+    QList<qint64> children;
+    for (const qint64 pid : allPids()) {
+        const QList<QByteArray> fields = statFields(pid);
+        if (fields.size() > 1 && fields[0] != "Z" && fields[1].toLongLong() == parent)
+            children.append(pid);
+    }
+    return children;
 }
 
 bool end(qint64 pid, int timeoutMs)

@@ -19,5 +19,9 @@ QList<qint64> running(const QString& executable);
 // SIGTERM to the pid, then waits until it is gone; false when it stayed.
 bool end(qint64 pid, int timeoutMs = 10000);
 bool isRunning(qint64 pid);
+// Whether the pid runs an executable inside the folder.
+bool isInside(qint64 pid, const QString& folder);
+// The running (not ended) processes whose parent is the pid.
+QList<qint64> childrenOf(qint64 parent);
 
 } // namespace ProcessesInside

@@ -195,7 +195,7 @@ void TestInstallRun::freshInstall()
     const QString other = systemLocked ? world.systemApplications() : world.homeApplications();
     QVERIFY(!QFile::exists(other + u"/Kestrum.app"_s));
     // It wasn't running before, so it isn't opened.
-    QThread::msleep(500);
+    QVERIFY(world.settled());
     QCOMPARE(ProcessesInside::list(world.root()).size(), 0);
     QCOMPARE(world.workFolders(), QStringList());
 }
@@ -246,7 +246,7 @@ void TestInstallRun::update()
         QVERIFY(reopened != oldPid);
         QVERIFY(ProcessesInside::end(reopened));
     } else {
-        QThread::msleep(500);
+        QVERIFY(world.settled());
         QCOMPARE(ProcessesInside::running(executable), QList<qint64>());
     }
 }

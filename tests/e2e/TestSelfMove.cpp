@@ -94,6 +94,16 @@ bool waitForText(const QString& path, const QString& text, int times, int timeou
     return false;
 }
 
+// Whether the program started from the executable still serves its events:
+// a later launch hands it a link and ends, and it asks about that link (for
+// the n-th time in the log).
+bool handsALinkOver(World& world, const QString& executable, const QString& alertLog, int times)
+{
+    const VarnFennRun later = world.run(executable, {u"varnfenn://update?app=orvane"_s}, 30000);
+    return later.finished && later.exitStatus == QProcess::NormalExit && later.exitCode == 0
+        && waitForText(alertLog, u"Update Orvane?"_s, times, 20000);
+}
+
 // The world of these tests: window runs drawn offscreen, the alerts answered
 // and written to a log.
 struct MoveWorld : World {
@@ -166,8 +176,9 @@ void TestSelfMove::notNowAsksAgain()
         const qint64 pid = world.start(executableIn(world.downloaded()));
         QVERIFY(pid > 0);
         QVERIFY2(waitForText(world.alertLog(), question, launch, 20000), "the move was not offered");
-        QThread::msleep(300);
-        QVERIFY2(ProcessesInside::isRunning(pid), "the program stopped after \"Not now\"");
+        QVERIFY2(handsALinkOver(world, executableIn(world.downloaded()), world.alertLog(), launch),
+                 "the program stopped after \"Not now\"");
+        QVERIFY(ProcessesInside::isRunning(pid));
         QVERIFY(ProcessesInside::end(pid));
     }
     QVERIFY(passesSeal(world.downloaded()));
@@ -195,8 +206,9 @@ void TestSelfMove::failedCopyKeepsRunning()
     // The platform's own words come first, then two line breaks and the hint.
     const QString told = log.mid(log.indexOf(u"Couldn't move Varn Fenn\n"_s));
     QVERIFY2(told.contains(u"couldn't be copied"_s) && told.contains(u"\n\n"_s + dragHint), qPrintable(told));
-    QThread::msleep(300);
-    QVERIFY2(ProcessesInside::isRunning(pid), "the program stopped after the failed move");
+    QVERIFY2(handsALinkOver(world, executableIn(world.downloaded()), world.alertLog(), 1),
+             "the program stopped after the failed move");
+    QVERIFY(ProcessesInside::isRunning(pid));
     QVERIFY(ProcessesInside::end(pid));
     QVERIFY(passesSeal(world.downloaded()));
     QVERIFY(QDir(world.systemApplications()).isEmpty());

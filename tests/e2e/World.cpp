@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +45,9 @@ World::World()
     // The world's own site, never the port the build names: a demo may be serving there.
     m_site.pointProgramAt(m_environment);
     m_environment.remove(QStringLiteral("XDG_DATA_DIRS"));
+    // What a run starts detached becomes this process's child instead of
+    // init's, so settled() can see it come and go.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
 
 World::~World()
@@ -110,6 +115,7 @@ VarnFennRun World::run(const QString& program, const QStringList& arguments, int
     process.setChildProcessModifier(&PlainUser::dropFileOverrides);
     QElapsedTimer clock;
     clock.start();
+    m_childrenBeforeRun = ProcessesInside::childrenOf(::getpid());
     process.start(program, arguments);
     result.finished = process.waitForFinished(timeoutMs);
     if (!result.finished) {
@@ -122,6 +128,25 @@ VarnFennRun World::run(const QString& program, const QStringList& arguments, int
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;
+}
+
+bool World::settled(int timeoutMs) const
+{
+    const auto leftBehind = [this] {
+        QList<qint64> pids;
+        for (const qint64 pid : ProcessesInside::childrenOf(::getpid())) {
+            if (!m_childrenBeforeRun.contains(pid) && !ProcessesInside::isInside(pid, m_root))
+                pids.append(pid);
+        }
+        return pids;
+    };
+    QDeadlineTimer deadline(timeoutMs);
+    while (!leftBehind().isEmpty()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
 }
 
 QStringList World::workFolders() const

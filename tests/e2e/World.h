@@ -53,6 +53,11 @@ public:
     // The same with another copy of the program.
     VarnFennRun run(const QString& program, const QStringList& arguments, int timeoutMs = 120000);
 
+    // Waits until every process the last run left behind has ended, apart
+    // from programs inside the world (the apps it opened, a copy of itself):
+    // after that, what isn't running won't start. False when one stayed.
+    bool settled(int timeoutMs = 30000) const;
+
     // The install work folders left in the temporary folder.
     QStringList workFolders() const;
 
@@ -65,4 +70,5 @@ private:
     QProcessEnvironment m_environment;
     UpdateSite m_site;
     std::vector<std::unique_ptr<QProcess>> m_launched;
+    QList<qint64> m_childrenBeforeRun;
 };

@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +25,49 @@ QByteArray read(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The folder's entries in the order its listing gives them, which is the
+// order the copy walks them in.
+QStringList listing(const QString& folder)
+{
+    QStringList names;
+    if (DIR* dir = opendir(QFile::encodeName(folder).constData())) {
+        while (const dirent* entry = readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.append(QFile::decodeName(entry->d_name));
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+// A new folder holding a file and, listed after it, a fifo: a copy meets the
+// fifo only once it has copied something, whatever order the file system
+// lists in (creation order, newest first, or by a hash of the name).
+bool fifoAfterAFile(const QString& folder)
+{
+    const QString file = folder + QStringLiteral("/copied-first");
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        const QString name = QStringLiteral("pipe-%1").arg(attempt);
+        const QByteArray pipe = QFile::encodeName(folder + QLatin1Char('/') + name);
+        // Alternately the file before the fifo and after it.
+        if (attempt % 2 == 0) {
+            QFile::remove(file);
+            write(file, "copied before the fifo");
+        }
+        if (mkfifo(pipe.constData(), 0600) != 0)
+            return false;
+        if (attempt % 2 == 1) {
+            QFile::remove(file);
+            write(file, "copied before the fifo");
+        }
+        const QStringList names = listing(folder);
+        if (names.indexOf(QStringLiteral("copied-first")) < names.indexOf(name))
+            return true;
+        unlink(pipe.constData());
+    }
+    return false;
 }
 
 QString osText(int error)
@@ -220,7 +265,7 @@ void TestFileMoves::copyAcrossFailureLeavesTheSource()
     QTemporaryDir dir;
     const QString bundle = makeBundle(dir.path());
     // A fifo can't be copied: the copy fails halfway and must clean up after itself.
-    QVERIFY(mkfifo(QFile::encodeName(bundle + QStringLiteral("/Contents/zz-pipe")).constData(), 0600) == 0);
+    QVERIFY(fifoAfterAFile(bundle + QStringLiteral("/Contents/Halfway")));
     const QString destination = dir.filePath(QStringLiteral("Copy.app"));
 
     const Result<void> result = FileMoves::copyAcross(bundle, destination);

@@ -1,8 +1,11 @@
 #include "ui/CoverImage.h"
 
+#include "PostedEvents.h"
+
 #include <QBuffer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -94,7 +97,9 @@ void TestCoverImage::wantDecodesOnceAndSignals()
     // The same size again is already held.
     cover.want(QSize(160, 90));
     QVERIFY(!cover.pending());
-    QTest::qWait(20);
+    // Had it decoded again, that decode would be over and its signal delivered by now.
+    QThreadPool::globalInstance()->waitForDone();
+    QVERIFY(deliverPosted());
     QCOMPARE(ready.size(), 1);
 }
 

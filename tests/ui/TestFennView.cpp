@@ -3,6 +3,7 @@
 // phone-alerts sheet at first display.
 
 #include "FontsForTests.h"
+#include "PostedEvents.h"
 
 #include "BundleMaker.h"
 #include "Rig.h"
@@ -349,7 +350,7 @@ private Q_SLOTS:
         Stage stage(m_site, arguments);
         QVERIFY(!stage.view->phone()); // nothing before the first display
         stage.view->show();
-        QTest::qWait(50);
+        QVERIFY(deliverPosted()); // what the first display set going has run
         QCOMPARE(stage.view->phone(), opens);
         QCOMPARE(stage.view->sheet() != nullptr, opens);
         // Only at the first display.
@@ -358,7 +359,7 @@ private Q_SLOTS:
             QVERIFY(!stage.view->phone());
             stage.view->hide();
             stage.view->show();
-            QTest::qWait(50);
+            QVERIFY(deliverPosted());
             QVERIFY(!stage.view->phone());
         }
     }

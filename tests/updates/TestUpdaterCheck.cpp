@@ -2,6 +2,7 @@
 // published state, and which release counts as newer.
 
 #include "ReservedPort.h"
+#include "PostedEvents.h"
 #include "Rig.h"
 
 #include "catalogue/Fenn.h"
@@ -234,18 +235,20 @@ void TestUpdaterCheck::deferredBeginCountsOnce()
     const QString manifest = u"/updates/manifest.json"_s;
     const int before = site_.requests(manifest).size();
     auto updater = rig_->updater(false);
-    QTest::qWait(200);
-    QCOMPARE(site_.requests(manifest).size(), before);
+    QSignalSpy lastCheck(updater.get(), &Updater::lastCheckChanged);
+    QVERIFY(deliverPosted());
     QVERIFY(updater->findChildren<QTimer*>().isEmpty());
 
-    QSignalSpy lastCheck(updater.get(), &Updater::lastCheckChanged);
     updater->beginChecking();
     updater->beginChecking(); // the window's first frame and the fallback both call it
     QVERIFY(lastCheck.wait(20000));
-    QTest::qWait(200);
-    QCOMPARE(lastCheck.size(), 1);
-    QCOMPARE(site_.requests(manifest).size(), before + 1);
     QCOMPARE(updater->findChildren<QTimer*>().size(), 1);
+    // One check more, asked for after that one ended: a check started on its
+    // own, or a second one at the second call, would have made its request
+    // before this one's ends, so the site counts exactly two.
+    updater->check();
+    QTRY_COMPARE_WITH_TIMEOUT(lastCheck.size(), 2, 20000);
+    QCOMPARE(site_.requests(manifest).size(), before + 2);
 }
 
 void TestUpdaterCheck::newer_data()
