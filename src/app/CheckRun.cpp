@@ -59,16 +59,19 @@ void CheckRun::report()
 QCoro::Task<void> CheckRun::installApp(const QString& id)
 {
     const Varn varn = *Varn::named(m_fenn.catalogue(), id);
-    co_await m_updater.update(varn, m_fenn);
-    const auto job = m_updater.jobs().constFind(id);
-    if (job != m_updater.jobs().cend()) {
-        m_print(QStringLiteral("install failed: ") + job->status);
+    const InstallOutcome outcome = co_await m_updater.update(varn, m_fenn);
+    if (const auto* failed = std::get_if<InstallFailed>(&outcome)) {
+        m_print(QStringLiteral("install failed: ") + failed->sentence);
         co_return;
     }
-    // The update reloads the model after an install.
-    const auto installed = m_fenn.installed().constFind(id);
-    const QString version = installed != m_fenn.installed().cend() && installed->version ? *installed->version
-                                                                                         : QStringLiteral("?");
+    if (const auto* installed = std::get_if<AppInstalled>(&outcome)) {
+        m_print(QStringLiteral("installed ") + varn.name + QLatin1Char(' ') + installed->version);
+        co_return;
+    }
+    // Nothing to do: the line names the copy that is there, "?" for none.
+    const auto copy = m_fenn.installed().constFind(id);
+    const QString version =
+        copy != m_fenn.installed().cend() && copy->version ? *copy->version : QStringLiteral("?");
     m_print(QStringLiteral("installed ") + varn.name + QLatin1Char(' ') + version);
 }
 
@@ -80,7 +83,7 @@ QCoro::Task<void> CheckRun::installSelf()
     const std::optional<QString> over;
     const QString name = QStringLiteral("Varn Fenn");
     const QStringList bundleIDs;
-    co_await m_updater.install(varnfennID, release, over, name, bundleIDs);
-    const auto job = m_updater.jobs().constFind(varnfennID);
-    m_print(job != m_updater.jobs().cend() ? job->status : QStringLiteral("relaunching"));
+    const InstallOutcome outcome = co_await m_updater.install(varnfennID, release, over, name, bundleIDs);
+    const auto* failed = std::get_if<InstallFailed>(&outcome);
+    m_print(failed ? failed->sentence : QStringLiteral("relaunching"));
 }

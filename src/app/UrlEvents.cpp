@@ -33,7 +33,10 @@ UrlEvents::Actions UrlEvents::Actions::of(Fenn& fenn, Updater& updater)
     return {
         .check = [&updater] { return updater.check(); },
         .reload = [&fenn] { fenn.reload(); },
-        .update = [&fenn, &updater](const Varn& varn) { return updater.update(varn, fenn); },
+        .update = [&fenn, &updater](const Varn& varn) -> QCoro::Task<void> {
+            // The updater shows how it ended, in the app's job.
+            co_await updater.update(varn, fenn);
+        },
     };
 }
 

@@ -6,6 +6,7 @@
 // are every sentence the updater says on its own.
 struct Fail {
     QString text;
+    QString reason = {}; // the platform's own words behind the sentence, for the log; may be empty
 
     bool operator==(const Fail&) const = default;
 
@@ -24,4 +25,7 @@ struct Fail {
     static Fail tool(const QString& toolName);
     static Fail stayedOpen(const QString& name);
     static QString couldNotUpdate(const QString& name, const QString& description);
+
+    // The same sentence, with what the platform said behind it.
+    Fail because(const QString& platformReason) const { return {text, platformReason}; }
 };

@@ -42,29 +42,26 @@ Install::Install(Order order, Means means, JobBoard board)
 {
 }
 
-QCoro::Task<void> Install::run()
+QCoro::Task<InstallOutcome> Install::run()
 {
-    if (!rightApp()) {
-        m_board.show(Job::failure(Fail::wrongApp(m_order.name).text));
-        co_return;
-    }
+    if (!rightApp())
+        co_return stopped(Fail::wrongApp(m_order.name));
     const auto work = WorkFolder::create(m_means.platform.workspace.places().temp);
-    if (!work) {
-        m_board.show(Job::failure(message(work.stop())));
-        co_return;
-    }
-    const Outcome<void> outcome = co_await steps(**work);
-    if (!outcome && !std::holds_alternative<Abandoned>(outcome.stop()))
-        m_board.show(Job::failure(message(outcome.stop())));
+    if (!work)
+        co_return stopped(work.stop());
+    const Outcome<QString> placed = co_await steps(**work);
     // Gone before the install ends, and not on this thread.
     auto removing = (*work)->removeOnWorker();
     co_await removing;
+    if (!placed)
+        co_return stopped(placed.stop());
     // Last: relaunching quits this program.
     if (m_relaunch && m_means.relaunch)
         m_means.relaunch(*m_relaunch);
+    co_return AppInstalled{*placed, QString::fromStdString(m_order.release.version)};
 }
 
-QCoro::Task<Outcome<void>> Install::steps(const WorkFolder& work)
+QCoro::Task<Outcome<QString>> Install::steps(const WorkFolder& work)
 {
     const QString version = QString::fromStdString(m_order.release.version);
     m_board.show(Job::downloading(m_order.name, version));
@@ -74,18 +71,18 @@ QCoro::Task<Outcome<void>> Install::steps(const WorkFolder& work)
 
     m_board.show(Job::checking());
     if (Outcome<void> size = checkSize(*archive); !size)
-        co_return size;
+        co_return size.stop();
     if (Outcome<void> digest = co_await checkDigest(*archive); !digest)
-        co_return digest;
+        co_return digest.stop();
     if (Outcome<void> expanded = co_await expand(*archive, work.expansion()); !expanded)
-        co_return expanded;
+        co_return expanded.stop();
     const Outcome<QString> bundle = findBundle(work.expansion());
     if (!bundle)
         co_return bundle.stop();
     if (Outcome<void> build = checkBundle(*bundle); !build)
-        co_return build;
+        co_return build.stop();
     if (Outcome<void> sealed = co_await checkSeal(*bundle); !sealed)
-        co_return sealed;
+        co_return sealed.stop();
 
     if (m_order.id == self)
         co_return co_await putSelf(*bundle);
@@ -153,7 +150,7 @@ QCoro::Task<Outcome<void>> Install::expand(const QString& archive, const QString
     if (const Outcome<void> wanted = stillWanted(); !wanted)
         co_return wanted;
     if (!expanded)
-        co_return Fail::tool(QStringLiteral("ditto"));
+        co_return Fail::tool(QStringLiteral("ditto")).because(expanded.error().description);
     co_return {};
 }
 
@@ -191,11 +188,11 @@ QCoro::Task<Outcome<void>> Install::checkSeal(const QString& bundle) const
     if (const Outcome<void> wanted = stillWanted(); !wanted)
         co_return wanted;
     if (!verified)
-        co_return Fail::tool(QStringLiteral("codesign"));
+        co_return Fail::tool(QStringLiteral("codesign")).because(verified.error().description);
     co_return {};
 }
 
-QCoro::Task<Outcome<void>> Install::putApp(const QString& bundle)
+QCoro::Task<Outcome<QString>> Install::putApp(const QString& bundle)
 {
     const QString target = m_order.over.value_or(
         Applications::home(m_means.platform.workspace.places(), QFileInfo(bundle).fileName()));
@@ -210,14 +207,14 @@ QCoro::Task<Outcome<void>> Install::putApp(const QString& bundle)
     m_board.show(Job::installing(m_order.name, QString::fromStdString(m_order.release.version)));
     const Swap swap(m_means.platform.trash, m_means.platform.registry);
     if (Outcome<void> swapped = co_await swap.into(bundle, target); !swapped)
-        co_return swapped;
+        co_return swapped.stop();
     m_board.remove();
     if (*wasRunning)
         m_means.platform.workspace.open(target); // an app that won't start again is the user's to open
-    co_return {};
+    co_return target;
 }
 
-QCoro::Task<Outcome<void>> Install::putSelf(const QString& bundle)
+QCoro::Task<Outcome<QString>> Install::putSelf(const QString& bundle)
 {
     if (!m_means.own.bundlePath)
         co_return PlatformError{QStringLiteral("This copy doesn't run from an app bundle.")};
@@ -225,10 +222,10 @@ QCoro::Task<Outcome<void>> Install::putSelf(const QString& bundle)
     m_board.show(Job::installing(m_order.name, QString::fromStdString(m_order.release.version)));
     const Swap swap(m_means.platform.trash, m_means.platform.registry);
     if (Outcome<void> swapped = co_await swap.into(bundle, target); !swapped)
-        co_return swapped;
+        co_return swapped.stop();
     m_board.remove();
     m_relaunch = target;
-    co_return {};
+    co_return target;
 }
 
 Outcome<void> Install::stillWanted() const
@@ -238,11 +235,11 @@ Outcome<void> Install::stillWanted() const
     return {};
 }
 
-QString Install::message(const Stop& stop) const
+InstallOutcome Install::stopped(const Stop& stop) const
 {
     if (const Fail* fail = std::get_if<Fail>(&stop))
-        return fail->text;
+        return InstallFailed{fail->text, fail->reason};
     if (const PlatformError* error = std::get_if<PlatformError>(&stop))
-        return Fail::couldNotUpdate(m_order.name, error->description);
-    return {};
+        return InstallFailed{Fail::couldNotUpdate(m_order.name, error->description), error->description};
+    return Abandoned{};
 }

@@ -2,6 +2,7 @@
 
 #include "fennkit/Release.h"
 #include "platform/Platform.h"
+#include "updates/InstallOutcome.h"
 #include "updates/JobBoard.h"
 #include "updates/Outcome.h"
 #include "updates/OwnApp.h"
@@ -19,8 +20,8 @@
 class WorkFolder;
 
 // One install of one release, from the check of its bundle identifier to the
-// swap into place; every step shows in the app's job, every failure ends it
-// as a failed job, and the work folder goes however it ends.
+// swap into place. Every step shows in the app's job while it runs; the end
+// is returned, and the work folder goes however it ends.
 class Install {
 public:
     struct Order {
@@ -41,10 +42,11 @@ public:
 
     Install(Order order, Means means, JobBoard board);
 
-    QCoro::Task<void> run();
+    QCoro::Task<InstallOutcome> run();
 
 private:
-    QCoro::Task<Outcome<void>> steps(const WorkFolder& work);
+    // The installed bundle's path.
+    QCoro::Task<Outcome<QString>> steps(const WorkFolder& work);
     bool rightApp() const;
     QCoro::Task<Outcome<QString>> download(const QString& destination);
     Outcome<void> checkSize(const QString& archive) const;
@@ -53,10 +55,10 @@ private:
     Outcome<QString> findBundle(const QString& folder) const;
     Outcome<void> checkBundle(const QString& bundle) const;
     QCoro::Task<Outcome<void>> checkSeal(const QString& bundle) const;
-    QCoro::Task<Outcome<void>> putApp(const QString& bundle);
-    QCoro::Task<Outcome<void>> putSelf(const QString& bundle);
+    QCoro::Task<Outcome<QString>> putApp(const QString& bundle);
+    QCoro::Task<Outcome<QString>> putSelf(const QString& bundle);
     Outcome<void> stillWanted() const;
-    QString message(const Stop& stop) const;
+    InstallOutcome stopped(const Stop& stop) const;
 
     Order m_order;
     Means m_means;

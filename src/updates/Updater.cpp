@@ -5,6 +5,7 @@
 #include "fennkit/Updates.h"
 #include "updates/Fetch.h"
 #include "updates/Install.h"
+#include "updates/InstallLog.h"
 #include "updates/JobBoard.h"
 #include "updates/Relaunch.h"
 
@@ -184,12 +185,12 @@ std::optional<Release> Updater::fennUpdate() const
     return newer(selfID, m_setup.own.version, m_setup.own.build);
 }
 
-QCoro::Task<void> Updater::update(const Varn& varn, Fenn& fenn)
+QCoro::Task<InstallOutcome> Updater::update(const Varn& varn, Fenn& fenn)
 {
     return updateApp(varn, &fenn);
 }
 
-QCoro::Task<void> Updater::updateApp(Varn varn, QPointer<Fenn> fenn)
+QCoro::Task<InstallOutcome> Updater::updateApp(Varn varn, QPointer<Fenn> fenn)
 {
     const auto installed = fenn->installed().find(varn.id);
     const bool isInstalled = installed != fenn->installed().end();
@@ -201,35 +202,58 @@ QCoro::Task<void> Updater::updateApp(Varn varn, QPointer<Fenn> fenn)
         if (listed != m_manifest->apps.end())
             release = listed->second;
     }
-    if (!release || m_setup.systemMajor < varn.minMacOS)
-        co_return;
+    if (!release)
+        co_return NothingToDo{isInstalled ? NothingToDo::Why::UpToDate : NothingToDo::Why::NotOffered};
+    if (m_setup.systemMajor < varn.minMacOS)
+        co_return NothingToDo{NothingToDo::Why::NeedsNewerSystem};
 
     // A named local, not a conditional temporary inside the co_await: g++ 12
     // destroys such a temporary twice when the coroutine resumes.
     const std::optional<QString> over = isInstalled ? std::optional(installed->url) : std::nullopt;
     const QPointer<Updater> alive(this);
-    co_await installRelease(varn.id, *release, over, varn.name, varn.bundleIDs);
+    const InstallOutcome outcome = co_await installRelease(varn.id, *release, over, varn.name, varn.bundleIDs);
     if (alive && fenn)
         fenn->reload();
+    co_return outcome;
 }
 
-QCoro::Task<void> Updater::install(const QString& id, const Release& release, const std::optional<QString>& over,
-                                   const QString& name, const QStringList& bundleIDs)
+QCoro::Task<InstallOutcome> Updater::install(const QString& id, const Release& release,
+                                             const std::optional<QString>& over, const QString& name,
+                                             const QStringList& bundleIDs)
 {
     // The coroutine keeps copies: a caller's temporaries end before the install does.
     return installRelease(id, release, over, name, bundleIDs);
 }
 
-QCoro::Task<void> Updater::installRelease(QString id, Release release, std::optional<QString> over, QString name,
-                                          QStringList bundleIDs)
+QCoro::Task<InstallOutcome> Updater::installRelease(QString id, Release release, std::optional<QString> over,
+                                                    QString name, QStringList bundleIDs)
 {
     // Decided before anything suspends, so a second press can't slip in.
     if (const auto job = m_jobs.constFind(id); job != m_jobs.cend() && !job->failed)
-        co_return;
+        co_return NothingToDo{NothingToDo::Why::AlreadyRunning};
+    const QPointer<Updater> alive(this);
     Install install({id, std::move(release), std::move(over), name, std::move(bundleIDs)},
                     {m_setup.platform, m_web, m_setup.site.host, m_setup.timing, m_setup.own, m_setup.relaunch},
                     JobBoard(this, id));
-    co_await install.run();
+    const InstallOutcome outcome = co_await install.run();
+    if (alive)
+        record(id, name, outcome);
+    co_return outcome;
+}
+
+// The one place where an install's end becomes the app's job: a failure
+// stays listed, in red with "Try again", until the next try replaces it.
+void Updater::record(const QString& id, const QString& name, const InstallOutcome& outcome)
+{
+    if (const auto* installed = std::get_if<AppInstalled>(&outcome)) {
+        qCInfo(installLog, "installed %s %s at %s", qUtf8Printable(name), qUtf8Printable(installed->version),
+               qUtf8Printable(installed->where));
+    } else if (const auto* failed = std::get_if<InstallFailed>(&outcome)) {
+        qCWarning(installLog, "the install of %s failed: %s%s%s", qUtf8Printable(name),
+                  qUtf8Printable(failed->sentence), failed->reason.isEmpty() ? "" : " The platform said: ",
+                  qUtf8Printable(failed->reason));
+        setJob(id, Job::failure(failed->sentence));
+    }
 }
 
 void Updater::setJob(const QString& id, const Job& job)

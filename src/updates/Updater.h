@@ -4,6 +4,7 @@
 #include "fennkit/Release.h"
 #include "platform/Platform.h"
 #include "updates/Fail.h"
+#include "updates/InstallOutcome.h"
 #include "updates/Job.h"
 #include "updates/MoveOffer.h"
 #include "updates/OwnApp.h"
@@ -82,10 +83,11 @@ public:
 
     // Installs or updates the app when the list offers a release for it, then
     // reloads the model.
-    QCoro::Task<void> update(const Varn& varn, Fenn& fenn);
-    // The whole install of the release; ignored while the app's job runs.
-    QCoro::Task<void> install(const QString& id, const Release& release, const std::optional<QString>& over,
-                              const QString& name, const QStringList& bundleIDs);
+    QCoro::Task<InstallOutcome> update(const Varn& varn, Fenn& fenn);
+    // The whole install of the release; nothing to do while the app's job runs.
+    QCoro::Task<InstallOutcome> install(const QString& id, const Release& release,
+                                        const std::optional<QString>& over, const QString& name,
+                                        const QStringList& bundleIDs);
 
 Q_SIGNALS:
     void manifestChanged();
@@ -97,9 +99,10 @@ private:
     friend class JobBoard;
 
     QCoro::Task<void> checkOnce();
-    QCoro::Task<void> updateApp(Varn varn, QPointer<Fenn> fenn);
-    QCoro::Task<void> installRelease(QString id, Release release, std::optional<QString> over, QString name,
-                                     QStringList bundleIDs);
+    QCoro::Task<InstallOutcome> updateApp(Varn varn, QPointer<Fenn> fenn);
+    QCoro::Task<InstallOutcome> installRelease(QString id, Release release, std::optional<QString> over,
+                                               QString name, QStringList bundleIDs);
+    void record(const QString& id, const QString& name, const InstallOutcome& outcome);
     QString accept(const Manifest& list);
     void finishCheck(const std::optional<QString>& problem);
 

@@ -125,3 +125,16 @@ bool finish(QCoro::Task<void>&& task, int timeoutMs)
     }(std::move(task), done);
     return QTest::qWaitFor([&] { return *done; }, timeoutMs);
 }
+
+bool finish(QCoro::Task<InstallOutcome>&& task, InstallOutcome* outcome, int timeoutMs)
+{
+    const auto ended = std::make_shared<std::optional<InstallOutcome>>();
+    [](QCoro::Task<InstallOutcome> running, std::shared_ptr<std::optional<InstallOutcome>> end) -> QCoro::Task<void> {
+        *end = co_await running;
+    }(std::move(task), ended);
+    if (!QTest::qWaitFor([&] { return ended->has_value(); }, timeoutMs))
+        return false;
+    if (outcome)
+        *outcome = **ended;
+    return true;
+}

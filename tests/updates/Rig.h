@@ -64,3 +64,5 @@ public:
 
 // Runs a task to its end under a watchdog: a test that hangs fails instead.
 bool finish(QCoro::Task<void>&& task, int timeoutMs = 60000);
+// The same for an install, whose outcome lands in *outcome when given.
+bool finish(QCoro::Task<InstallOutcome>&& task, InstallOutcome* outcome = nullptr, int timeoutMs = 60000);

@@ -76,7 +76,8 @@ private Q_SLOTS:
     void updateOfUpToDateAppDoesNothing();
 
 private:
-    QCoro::Task<void> installOver(Updater& updater, const Release& release, const std::optional<QString>& over);
+    QCoro::Task<InstallOutcome> installOver(Updater& updater, const Release& release,
+                                            const std::optional<QString>& over);
 
     UpdateSite site_;
     std::unique_ptr<Rig> rig_;
@@ -93,7 +94,7 @@ void TestUpdaterInstall::init()
     rig_ = std::make_unique<Rig>(site_);
 }
 
-QCoro::Task<void> TestUpdaterInstall::installOver(Updater& updater, const Release& release,
+QCoro::Task<InstallOutcome> TestUpdaterInstall::installOver(Updater& updater, const Release& release,
                                                   const std::optional<QString>& over)
 {
     return updater.install(u"orvane"_s, release, over, Rig::name(), Rig::bundleIDs());
@@ -206,7 +207,8 @@ void TestUpdaterInstall::failures()
     const QDateTime start = rig_->clock;
     QElapsedTimer took;
     took.start();
-    QVERIFY(finish(installOver(*updater, release, old)));
+    InstallOutcome outcome;
+    QVERIFY(finish(installOver(*updater, release, old), &outcome));
     if (fault == u"half size")
         QVERIFY2(took.elapsed() < 20000, qPrintable(u"failed after %1 ms"_s.arg(took.elapsed())));
 
@@ -217,6 +219,15 @@ void TestUpdaterInstall::failures()
         QVERIFY2(job.status.startsWith(message.chopped(1)) && job.status.size() > message.size(), qPrintable(job.status));
     else
         QCOMPARE(job.status, message);
+    // The caller gets the same sentence back, and the platform's words behind
+    // it wherever a tool or the system refused.
+    const auto* failed = std::get_if<InstallFailed>(&outcome);
+    QVERIFY(failed);
+    QCOMPARE(failed->sentence, job.status);
+    const bool platformSpoke = fault == u"not a zip" || fault == u"seal" || fault == u"four drops" || fault == u"trash";
+    QVERIFY2(failed->reason.isEmpty() != platformSpoke, qPrintable(failed->reason));
+    if (fault == u"seal")
+        QCOMPARE(failed->reason, u"a file changed"_s);
 
     QCOMPARE(rig_->workFolders(), QStringList());
     QCOMPARE(!site_.requests(path).isEmpty(), downloads);
@@ -275,8 +286,13 @@ void TestUpdaterInstall::stepsInOrderReopenedOldInTrash()
     }
     auto updater = rig_->updater();
     JobLog log(*updater, u"orvane"_s);
-    QVERIFY(finish(installOver(*updater, release, old)));
+    InstallOutcome outcome;
+    QVERIFY(finish(installOver(*updater, release, old), &outcome));
 
+    const auto* installed = std::get_if<AppInstalled>(&outcome);
+    QVERIFY(installed);
+    QCOMPARE(installed->where, old);
+    QCOMPARE(installed->version, u"2.1"_s);
     QCOMPARE(log.steps(), steps);
     // The fraction: 0 first, rising, 1 last, and only while downloading.
     QList<double> fractions;
@@ -435,13 +451,18 @@ void TestUpdaterInstall::secondInstallIgnoredWhileOneRuns()
     const Release release = rig_->release(rig_->archive(Rig::bundleID(), u"2.1"_s, u"210"_s));
     QVERIFY(site_.fault({{u"path"_s, path}, {u"kind"_s, u"delay"_s}, {u"ms"_s, 500}, {u"times"_s, 1}}));
     auto updater = rig_->updater();
-    QCoro::Task<void> first = installOver(*updater, release, std::nullopt);
+    QCoro::Task<InstallOutcome> first = installOver(*updater, release, std::nullopt);
     QVERIFY(!first.isReady());
     const Job running = updater->jobs().value(u"orvane"_s);
-    QCoro::Task<void> second = installOver(*updater, release, std::nullopt);
+    QCoro::Task<InstallOutcome> second = installOver(*updater, release, std::nullopt);
     QVERIFY(second.isReady()); // returned at once
     QCOMPARE(updater->jobs().value(u"orvane"_s), running);
-    QVERIFY(finish(std::move(first)));
+    InstallOutcome outcome;
+    QVERIFY(finish(std::move(second), &outcome));
+    QVERIFY(std::holds_alternative<NothingToDo>(outcome));
+    QCOMPARE(std::get<NothingToDo>(outcome).why, NothingToDo::Why::AlreadyRunning);
+    QVERIFY(finish(std::move(first), &outcome));
+    QVERIFY(std::holds_alternative<AppInstalled>(outcome));
     QCOMPARE(updater->jobs(), Jobs());
     QCOMPARE(site_.requests(path).size(), 1);
 }
@@ -471,7 +492,10 @@ void TestUpdaterInstall::selfUpdateSwapsAndRelaunches()
                                     u"/releases/VarnFenn-1.1.zip"_s, u"1.1"_s, u"11"_s);
     release.bundleID = "com.varnfenn.VarnFenn";
     auto updater = rig_->updater();
-    QVERIFY(finish(updater->install(Updater::selfID, release, std::nullopt, u"Varn Fenn"_s, {})));
+    InstallOutcome outcome;
+    QVERIFY(finish(updater->install(Updater::selfID, release, std::nullopt, u"Varn Fenn"_s, {}), &outcome));
+    QVERIFY(std::holds_alternative<AppInstalled>(outcome));
+    QCOMPARE(std::get<AppInstalled>(outcome).where, own);
     QCOMPARE(updater->jobs(), Jobs());
     QCOMPARE(versionAt(own), std::optional(u"1.1"_s));
     QCOMPARE(rig_->relaunched, QStringList{own});
@@ -481,7 +505,9 @@ void TestUpdaterInstall::selfUpdateSwapsAndRelaunches()
     // Another app's bundle is the wrong app for this program.
     Release other = release;
     other.bundleID = Rig::bundleID().toStdString();
-    QVERIFY(finish(updater->install(Updater::selfID, other, std::nullopt, u"Varn Fenn"_s, Rig::bundleIDs())));
+    QVERIFY(finish(updater->install(Updater::selfID, other, std::nullopt, u"Varn Fenn"_s, Rig::bundleIDs()),
+                   &outcome));
+    QVERIFY(std::holds_alternative<InstallFailed>(outcome));
     QCOMPARE(updater->jobs().value(Updater::selfID).status,
              u"The update list names the wrong app for Varn Fenn. Nothing was changed."_s);
 }
@@ -501,7 +527,10 @@ void TestUpdaterInstall::updateOfUpToDateAppDoesNothing()
     QVERIFY(updater->manifest().has_value());
 
     QSignalSpy reloads(&fenn, &Fenn::installedChanged);
-    QVERIFY(finish(updater->update(catalogue[0], fenn)));
+    InstallOutcome outcome;
+    QVERIFY(finish(updater->update(catalogue[0], fenn), &outcome));
+    QVERIFY(std::holds_alternative<NothingToDo>(outcome));
+    QCOMPARE(std::get<NothingToDo>(outcome).why, NothingToDo::Why::UpToDate);
     QCOMPARE(updater->jobs(), Jobs());
     QCOMPARE(site_.requests(u"/releases/Orvane-2.1.zip"_s).size(), 0);
     QCOMPARE(reloads.count(), 0);
@@ -510,7 +539,8 @@ void TestUpdaterInstall::updateOfUpToDateAppDoesNothing()
     QDir(installed).removeRecursively();
     rig_->installed(u"2.0"_s, u"200"_s);
     fenn.reload();
-    QVERIFY(finish(updater->update(catalogue[0], fenn)));
+    QVERIFY(finish(updater->update(catalogue[0], fenn), &outcome));
+    QVERIFY(std::holds_alternative<AppInstalled>(outcome));
     QCOMPARE(updater->jobs(), Jobs());
     QCOMPARE(fenn.installed().value(u"orvane"_s).version, std::optional(u"2.1"_s));
 }
