@@ -5,8 +5,6 @@
 
 namespace {
 
-const QString varnfennID = QStringLiteral("varnfenn");
-
 QString updateColumn(const std::optional<Release>& newer)
 {
     return QStringLiteral("\u2192 ")
@@ -34,7 +32,7 @@ QCoro::Task<int> CheckRun::run(std::optional<QString> target)
         co_return 0;
     if (Varn::named(m_fenn.catalogue(), *target))
         co_await installApp(*target);
-    else if (*target == varnfennID && m_updater.fennUpdate())
+    else if (*target == Updater::selfID && m_updater.fennUpdate())
         co_await installSelf();
     co_return 0;
 }
@@ -77,13 +75,7 @@ QCoro::Task<void> CheckRun::installApp(const QString& id)
 
 QCoro::Task<void> CheckRun::installSelf()
 {
-    // Named, not temporaries: g++ 12 may destroy temporaries of a co_await
-    // expression twice.
-    const Release release = *m_updater.fennUpdate();
-    const std::optional<QString> over;
-    const QString name = QStringLiteral("Varn Fenn");
-    const QStringList bundleIDs;
-    const InstallOutcome outcome = co_await m_updater.install(varnfennID, release, over, name, bundleIDs);
+    const InstallOutcome outcome = co_await m_updater.updateSelf();
     const auto* failed = std::get_if<InstallFailed>(&outcome);
     m_print(failed ? failed->sentence : QStringLiteral("relaunching"));
 }

@@ -79,7 +79,6 @@ FennWindow& VarnFennApp::window()
         .card = {.workspace = m_platform.workspace(),
                  .resources = resources(),
                  .site = site.baseURL,
-                 .systemMajor = BuildSettings::systemMajor(),
                  .browse = {}},
         .header = {.site = site.baseURL, .appSupport = m_places.appSupport, .icon = AppMark::icon(), .browse = {}},
         .alerts = {.appSupport = m_places.appSupport, .site = {site.baseURL, site.host, site.extraCA}},

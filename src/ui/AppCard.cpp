@@ -162,46 +162,53 @@ void AppCard::build()
     connect(m_openPill, &QAbstractButton::clicked, this, &AppCard::open);
 }
 
+namespace {
+
+AppCard::Action actionFor(Offer::Action offered)
+{
+    switch (offered) {
+    case Offer::Action::Update:
+        return AppCard::Action::Update;
+    case Offer::Action::Install:
+        return AppCard::Action::Install;
+    case Offer::Action::Get:
+        return AppCard::Action::Get;
+    case Offer::Action::NeedsNewerSystem:
+        return AppCard::Action::TooOld;
+    case Offer::Action::Open:
+        break;
+    }
+    return AppCard::Action::Open;
+}
+
+} // namespace
+
 void AppCard::refresh()
 {
     const Installed& installed = m_fenn.installed();
     const auto copy = installed.constFind(m_varn.id);
     const bool isInstalled = copy != installed.cend();
-    const std::optional<Release> newer = isInstalled ? m_updater.newer(m_varn, m_fenn) : std::nullopt;
+    const Offer offer = m_updater.offer(m_varn, m_fenn);
     const auto job = m_updater.jobs().constFind(m_varn.id);
     const bool hasJob = job != m_updater.jobs().cend();
-    const std::optional<Manifest>& manifest = m_updater.manifest();
-    const auto listed = manifest ? manifest->apps.find(m_varn.id.toStdString()) : decltype(manifest->apps.end())();
-    const bool isListed = manifest && listed != manifest->apps.end();
 
     if (!isInstalled)
         m_version->setText(QStringLiteral("Not installed"));
     else
         m_version->setText(QLatin1Char('v') + copy->version.value_or(QStringLiteral("?")));
 
-    const QString notes = newer ? QString::fromStdString(newer->notes) : QString();
+    const bool updates = offer.action == Offer::Action::Update;
+    const QString notes = updates ? QString::fromStdString(offer.release->notes) : QString();
     m_notes->setText(notes);
     m_notes->setVisible(!notes.isEmpty());
 
-    if (hasJob)
-        m_action = Action::Job;
-    else if (isInstalled && newer)
-        m_action = Action::Update;
-    else if (!isInstalled && m_setup.systemMajor < m_varn.minMacOS)
-        m_action = Action::TooOld;
-    else if (!isInstalled && isListed)
-        m_action = Action::Install;
-    else if (!isInstalled)
-        m_action = Action::Get;
-    else
-        m_action = Action::Open;
-
+    m_action = hasJob ? Action::Job : actionFor(offer.action);
     if (hasJob)
         m_job->setJob(job->fraction, job->status, job->failed);
-    if (newer)
-        m_updatePill->setTitle(QStringLiteral("Update to ") + QString::fromStdString(newer->version));
-    if (isListed)
-        m_installPill->setTitle(installTitle(listed->second.size));
+    if (updates)
+        m_updatePill->setTitle(QStringLiteral("Update to ") + QString::fromStdString(offer.release->version));
+    if (offer.action == Offer::Action::Install)
+        m_installPill->setTitle(installTitle(offer.release->size));
 
     m_job->setVisible(m_action == Action::Job);
     m_updateRow->setVisible(m_action == Action::Update);

@@ -33,7 +33,6 @@ public:
         const Workspace& workspace;                // the installed copy's icon; outlives the card
         QString resources;                         // holds "apps/<id>.png", the fallback icons
         QUrl site;                                 // the maker's site, opened by "Get"
-        int systemMajor = 26;                      // the running system's major version
         std::function<void(const QUrl&)> browse;   // opens an address; empty: the default browser
     };
 

@@ -165,8 +165,7 @@ void HeaderBar::refresh()
 void HeaderBar::installSelf()
 {
     // The release offered at the moment of the click; the install runs on its own.
-    if (const auto release = m_updater.fennUpdate())
-        m_updater.install(Updater::selfID, *release, std::nullopt, QStringLiteral("Varn Fenn"), {});
+    m_updater.updateSelf();
 }
 
 void HeaderBar::controlWindow(int button)

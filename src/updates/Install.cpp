@@ -23,7 +23,7 @@
 
 namespace {
 
-const QString self = QStringLiteral("varnfenn");
+const QString& self = OwnApp::id;
 
 // Runs the work on a worker thread: hashing or expanding a large archive must
 // not stall the window.

@@ -25,7 +25,7 @@ class WorkFolder;
 class Install {
 public:
     struct Order {
-        QString id;                  // the app identifier ("varnfenn" for this program)
+        QString id;                  // the app identifier (OwnApp::id for this program)
         Release release;
         std::optional<QString> over; // the installed copy to replace
         QString name;                // the display name

@@ -16,7 +16,7 @@
 
 using namespace std::chrono_literals;
 
-const QString Updater::selfID = QStringLiteral("varnfenn");
+const QString Updater::selfID = OwnApp::id;
 
 namespace {
 const QString issuedKey = QStringLiteral("manifestIssued");
@@ -185,6 +185,21 @@ std::optional<Release> Updater::fennUpdate() const
     return newer(selfID, m_setup.own.version, m_setup.own.build);
 }
 
+Offer Updater::offer(const Varn& varn, const Fenn& fenn) const
+{
+    if (fenn.installed().contains(varn.id)) {
+        const std::optional<Release> release = newer(varn, fenn);
+        return release ? Offer{Offer::Action::Update, release} : Offer{Offer::Action::Open, std::nullopt};
+    }
+    if (m_setup.systemMajor < varn.minMacOS)
+        return {Offer::Action::NeedsNewerSystem, std::nullopt};
+    if (m_manifest) {
+        if (const auto listed = m_manifest->apps.find(varn.id.toStdString()); listed != m_manifest->apps.end())
+            return {Offer::Action::Install, listed->second};
+    }
+    return {Offer::Action::Get, std::nullopt};
+}
+
 QCoro::Task<InstallOutcome> Updater::update(const Varn& varn, Fenn& fenn)
 {
     return updateApp(varn, &fenn);
@@ -192,29 +207,40 @@ QCoro::Task<InstallOutcome> Updater::update(const Varn& varn, Fenn& fenn)
 
 QCoro::Task<InstallOutcome> Updater::updateApp(Varn varn, QPointer<Fenn> fenn)
 {
-    const auto installed = fenn->installed().find(varn.id);
-    const bool isInstalled = installed != fenn->installed().end();
-    std::optional<Release> release;
-    if (isInstalled) {
-        release = newer(varn, *fenn);
-    } else if (m_manifest) {
-        const auto listed = m_manifest->apps.find(varn.id.toStdString());
-        if (listed != m_manifest->apps.end())
-            release = listed->second;
-    }
-    if (!release)
-        co_return NothingToDo{isInstalled ? NothingToDo::Why::UpToDate : NothingToDo::Why::NotOffered};
-    if (m_setup.systemMajor < varn.minMacOS)
+    const Offer offered = offer(varn, *fenn);
+    switch (offered.action) {
+    case Offer::Action::Open:
+        co_return NothingToDo{NothingToDo::Why::UpToDate};
+    case Offer::Action::Get:
+        co_return NothingToDo{NothingToDo::Why::NotOffered};
+    case Offer::Action::NeedsNewerSystem:
         co_return NothingToDo{NothingToDo::Why::NeedsNewerSystem};
+    case Offer::Action::Update:
+    case Offer::Action::Install:
+        break;
+    }
 
     // A named local, not a conditional temporary inside the co_await: g++ 12
     // destroys such a temporary twice when the coroutine resumes.
-    const std::optional<QString> over = isInstalled ? std::optional(installed->url) : std::nullopt;
+    const auto installed = fenn->installed().constFind(varn.id);
+    const std::optional<QString> over =
+        installed != fenn->installed().cend() ? std::optional(installed->url) : std::nullopt;
     const QPointer<Updater> alive(this);
-    const InstallOutcome outcome = co_await installRelease(varn.id, *release, over, varn.name, varn.bundleIDs);
+    const InstallOutcome outcome =
+        co_await installRelease(varn.id, *offered.release, over, varn.name, varn.bundleIDs);
     if (alive && fenn)
         fenn->reload();
     co_return outcome;
+}
+
+QCoro::Task<InstallOutcome> Updater::updateSelf()
+{
+    const std::optional<Release> release = fennUpdate();
+    if (!release)
+        return [](bool listed) -> QCoro::Task<InstallOutcome> {
+            co_return NothingToDo{listed ? NothingToDo::Why::UpToDate : NothingToDo::Why::NotOffered};
+        }(m_manifest && m_manifest->apps.contains(selfID.toStdString()));
+    return installRelease(selfID, *release, std::nullopt, OwnApp::name, {});
 }
 
 QCoro::Task<InstallOutcome> Updater::install(const QString& id, const Release& release,

@@ -7,6 +7,7 @@
 #include "updates/InstallOutcome.h"
 #include "updates/Job.h"
 #include "updates/MoveOffer.h"
+#include "updates/Offer.h"
 #include "updates/OwnApp.h"
 #include "updates/Site.h"
 #include "updates/Timing.h"
@@ -80,10 +81,15 @@ public:
                                  const std::optional<QString>& build) const;
     std::optional<Release> newer(const Varn& varn, const Fenn& fenn) const;
     std::optional<Release> fennUpdate() const;
+    // What the list offers the app: the card shows it, update() acts on it.
+    Offer offer(const Varn& varn, const Fenn& fenn) const;
 
     // Installs or updates the app when the list offers a release for it, then
     // reloads the model.
     QCoro::Task<InstallOutcome> update(const Varn& varn, Fenn& fenn);
+    // Installs the newer release of this program that the list offers, if any;
+    // on success the program starts again from the new copy.
+    QCoro::Task<InstallOutcome> updateSelf();
     // The whole install of the release; nothing to do while the app's job runs.
     QCoro::Task<InstallOutcome> install(const QString& id, const Release& release,
                                         const std::optional<QString>& over, const QString& name,

@@ -48,7 +48,12 @@ Release releaseOf(const QString& version, qint64 size, const QString& notes)
 
 // One card of Orvane over a real model and updater in a temporary machine.
 struct Stage {
-    explicit Stage(UpdateSite& site) : rig(site) {}
+    // The system's version is the updater's: it decides what the card offers.
+    explicit Stage(UpdateSite& site, int systemMajor = 26) : rig(site)
+    {
+        rig.systemMajor = systemMajor;
+        updater = rig.updater();
+    }
 
     // Publishes the list (or none) and lets the updater take it.
     void list(const std::optional<Manifest>& manifest)
@@ -68,20 +73,19 @@ struct Stage {
             BundleMaker::make(rig.places.applications, QStringLiteral("Orvane"), info));
         fenn.reload();
     }
-    AppCard& card(int systemMajor = 26, int number = 1)
+    AppCard& card(int number = 1)
     {
         made = std::make_unique<AppCard>(
             orvane, number, fenn, *updater,
             AppCard::Setup{.workspace = rig.workspace,
                            .resources = QStringLiteral(VF_SOURCE_DIR "/Resources"),
                            .site = QUrl(QStringLiteral("https://maker.test")),
-                           .systemMajor = systemMajor,
                            .browse = [this](const QUrl& url) { browsed.append(url); }});
         return *made;
     }
 
     Rig rig;
-    std::unique_ptr<Updater> updater = rig.updater();
+    std::unique_ptr<Updater> updater;
     Fenn fenn{Varn::all(familyIDs()), rig.workspace};
     Varn orvane = Varn::all(familyIDs()).first();
     QList<QUrl> browsed;
@@ -200,7 +204,7 @@ void TestAppCard::actionArea()
     QFETCH(QString, versionLabel);
     QFETCH(bool, notesShown);
 
-    Stage stage(m_site);
+    Stage stage(m_site, system);
     if (installed)
         stage.install(version.isEmpty() ? std::nullopt : std::optional(version));
     if (anyList) {
@@ -210,7 +214,7 @@ void TestAppCard::actionArea()
             manifest.apps["orvane"] = releaseOf(listed, size, notes);
         stage.list(manifest);
     }
-    const AppCard& card = stage.card(system);
+    const AppCard& card = stage.card();
 
     QCOMPARE(card.action(), action);
     QCOMPARE(visiblePills(card), pills);
@@ -312,7 +316,7 @@ void TestAppCard::number()
     QFETCH(QString, text);
     QCOMPARE(AppCard::numberText(number), text);
     Stage stage(m_site);
-    QCOMPARE(child<Mono>(stage.card(26, number), "number").text(), text);
+    QCOMPARE(child<Mono>(stage.card(number), "number").text(), text);
 }
 
 void TestAppCard::notesCutAtThreeLines()

@@ -46,7 +46,7 @@ Updater::Setup Rig::setup(const Workspace* other)
                  .extraCA = SiteProcess::tlsPem(QStringLiteral("ca.pem"))},
         .platform = {other ? *other : workspace, running, trash, zip, seal, registry},
         .own = own,
-        .systemMajor = 26,
+        .systemMajor = systemMajor,
         .preferences = &preferences,
         .timing = timing,
         .relaunch = [this](const QString& bundle) { relaunched.append(bundle); },

@@ -60,6 +60,7 @@ public:
     std::function<void()> duringSleep; // runs at each sleep of the updater
     QStringList relaunched;
     OwnApp own;
+    int systemMajor = 26; // the system the updaters are told
 };
 
 // Runs a task to its end under a watchdog: a test that hangs fails instead.

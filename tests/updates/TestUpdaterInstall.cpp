@@ -74,6 +74,7 @@ private Q_SLOTS:
     void failedJobReplacedByNewInstall();
     void selfUpdateSwapsAndRelaunches();
     void updateOfUpToDateAppDoesNothing();
+    void updateDoesWhatTheCardOffers();
 
 private:
     QCoro::Task<InstallOutcome> installOver(Updater& updater, const Release& release,
@@ -542,6 +543,31 @@ void TestUpdaterInstall::updateOfUpToDateAppDoesNothing()
     QVERIFY(finish(updater->update(catalogue[0], fenn), &outcome));
     QVERIFY(std::holds_alternative<AppInstalled>(outcome));
     QCOMPARE(updater->jobs(), Jobs());
+    QCOMPARE(fenn.installed().value(u"orvane"_s).version, std::optional(u"2.1"_s));
+}
+
+// An installed copy on a system older than the family's minimum, with a
+// newer release that still runs there: the card offers the update, so the
+// update must not turn it down.
+void TestUpdaterInstall::updateDoesWhatTheCardOffers()
+{
+    const QList<Varn> catalogue = Varn::all({.orvane = Rig::bundleIDs(),
+                                             .kestrum = {u"com.varnfenn.Kestrum"_s},
+                                             .lunavo = {u"com.varnfenn.Lunavo"_s}});
+    QVERIFY(catalogue[0].minMacOS > 13);
+    rig_->systemMajor = 13;
+    Release release = rig_->release(rig_->archive(Rig::bundleID(), u"2.1"_s, u"210"_s));
+    release.minMacOS = 13;
+    site_.publish(Manifest{.issued = "2025-03-01T00:00:00Z", .apps = {{"orvane", release}}});
+    rig_->workspace.locations.insert(Rig::bundleID(), {rig_->installed(u"2.0"_s, u"200"_s)});
+    Fenn fenn(catalogue, rig_->workspace);
+    auto updater = rig_->updater();
+    QVERIFY(finish(updater->check()));
+
+    QCOMPARE(updater->offer(catalogue[0], fenn).action, Offer::Action::Update);
+    InstallOutcome outcome;
+    QVERIFY(finish(updater->update(catalogue[0], fenn), &outcome));
+    QVERIFY(std::holds_alternative<AppInstalled>(outcome));
     QCOMPARE(fenn.installed().value(u"orvane"_s).version, std::optional(u"2.1"_s));
 }
 

@@ -3,9 +3,19 @@
 #include "BundleMaker.h"
 #include "updates/JobBoard.h"
 
-Scene::Scene(UpdateSite& site)
+namespace {
+
+std::unique_ptr<Updater> updaterOn(Rig& rig, int systemMajor)
+{
+    rig.systemMajor = systemMajor;
+    return rig.updater();
+}
+
+} // namespace
+
+Scene::Scene(UpdateSite& site, int systemMajor)
     : rig(site)
-    , updater(rig.updater())
+    , updater(updaterOn(rig, systemMajor))
     , fenn(catalogue(), rig.workspace)
 {
 }
@@ -40,12 +50,11 @@ void Scene::job(const QString& id, const Job& job)
     JobBoard(updater.get(), id).show(job);
 }
 
-AppCard* Scene::card(const Varn& varn, int number, int systemMajor)
+AppCard* Scene::card(const Varn& varn, int number)
 {
     return new AppCard(varn, number, fenn, *updater,
                        AppCard::Setup{.workspace = rig.workspace,
                                       .resources = QStringLiteral(VF_SOURCE_DIR "/Resources"),
                                       .site = QUrl(QStringLiteral("https://localhost")),
-                                      .systemMajor = systemMajor,
                                       .browse = [](const QUrl&) {}});
 }

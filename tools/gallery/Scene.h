@@ -13,7 +13,8 @@
 // job on the updater's board.
 class Scene {
 public:
-    explicit Scene(UpdateSite& site);
+    // systemMajor: the system the updater is told; it decides what a card offers.
+    explicit Scene(UpdateSite& site, int systemMajor = 26);
 
     static FamilyBundleIDs familyIDs();
     static QList<Varn> catalogue() { return Varn::all(familyIDs()); }
@@ -24,7 +25,7 @@ public:
     bool check();
     void job(const QString& id, const Job& job);
 
-    AppCard* card(const Varn& varn, int number, int systemMajor = 26);
+    AppCard* card(const Varn& varn, int number);
 
     Rig rig;
     std::unique_ptr<Updater> updater;

@@ -119,8 +119,8 @@ int main(int argc, char* argv[])
 
     std::deque<Scene> scenes; // each card's own machine, alive while it is shown
     const auto scene = [&](const QStringList& installed = {}, const QString& version = QStringLiteral("1.0"),
-                           bool list = true) -> Scene& {
-        Scene& made = scenes.emplace_back(site);
+                           bool list = true, int systemMajor = 26) -> Scene& {
+        Scene& made = scenes.emplace_back(site, systemMajor);
         for (const QString& id : installed)
             made.install(id, version.isEmpty() ? std::nullopt : std::optional(version));
         if (list && !made.check())
@@ -137,7 +137,7 @@ int main(int argc, char* argv[])
               cardWidth);
     sheet.add(QStringLiteral("install"), scene().card(kestrum, 2), cardWidth);
     sheet.add(QStringLiteral("get (not listed)"), scene().card(lunavo, 3), cardWidth);
-    sheet.add(QStringLiteral("too old"), scene().card(lunavo, 3, 25), cardWidth);
+    sheet.add(QStringLiteral("too old"), scene({}, QStringLiteral("1.0"), true, 25).card(lunavo, 3), cardWidth);
     sheet.add(QStringLiteral("installed without version"), scene({QStringLiteral("lunavo")}, QString()).card(lunavo, 3),
               cardWidth);
     {
