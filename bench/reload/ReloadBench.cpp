@@ -19,6 +19,8 @@
 #include <QPainter>
 #include <QRandomGenerator>
 
+#include <memory>
+
 #include <malloc.h>
 
 #include <cstdio>
@@ -109,18 +111,39 @@ int main(int argc, char** argv)
         const LinuxWorkspace workspace(places);
         const QList<Varn> catalogue = Varn::all({});
         const size_t before = heapInUse();
-        Fenn fenn(catalogue, workspace);
+        std::unique_ptr<Fenn> fenn;
+        const double first = BenchClock::seconds([&] { fenn = std::make_unique<Fenn>(catalogue, workspace); }) * 1e3;
         const size_t after = heapInUse();
-        require(fenn.nights().size() == nightCount && fenn.episodes().size() == episodeCount
-                    && fenn.nights()[0].hasThumb(),
+        require(fenn->nights().size() == nightCount && fenn->episodes().size() == episodeCount
+                    && fenn->nights()[0].hasThumb(),
                 QStringLiteral("the model didn't read every project"));
-        const double reload = BenchClock::bestSeconds(rounds, [&] { fenn.reload(); }) * 1e3;
+
+        // A reload is done when the last of its three lists has been announced.
+        int arrived = 0;
+        QObject::connect(fenn.get(), &Fenn::episodesChanged, fenn.get(), [&arrived] { ++arrived; });
+        const auto reloadAndWait = [&] {
+            const int before = arrived;
+            fenn->reload();
+            while (arrived == before)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        };
+        const double unchanged = BenchClock::bestSeconds(rounds, reloadAndWait) * 1e3;
+        int edits = 0;
+        const double oneChanged = BenchClock::bestSeconds(rounds, [&] {
+            // Another picture in another night each round; the write is timed too, a small part.
+            const int i = edits++;
+            ProjectFiles::night(nights, i % nightCount, thumbs[(i + 1) % variants]);
+            reloadAndWait();
+        }) * 1e3;
+        require(fenn->nights().size() == nightCount, QStringLiteral("a reload lost nights"));
 
         const double held = double(after - before) / projects;
         std::printf("projects                 %d (average encoded thumbnail %.0f bytes)\n", projects, thumbAverage);
         std::printf("baseline: read the files %8.1f ms  %6.3f ms/project\n", baseline, baseline / projects);
-        std::printf("Fenn::reload()           %8.1f ms  %6.3f ms/project  (%.2fx baseline; target <= 0.5 ms/project)\n",
-                    reload, reload / projects, reload / baseline);
+        std::printf("first scan (new model)   %8.1f ms  %6.3f ms/project  (%.2fx baseline)\n", first,
+                    first / projects, first / baseline);
+        std::printf("reload, nothing changed  %8.1f ms  (target <= 10 ms)\n", unchanged);
+        std::printf("reload, one night edited %8.1f ms  (target <= 15 ms)\n", oneChanged);
         std::printf(
             "memory held by the model %8.0f bytes/project = thumbnail + %.0f bytes (target <= thumbnail + 4096)\n",
             held, held - thumbAverage);
