@@ -21,7 +21,11 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
+
+#include <ctime>
 
 #include <cstdio>
 
@@ -70,6 +74,23 @@ void readEverything(const QString& folder)
     require(total > 0, QStringLiteral("nothing read"));
 }
 
+void ageEverything(const QString& folder)
+{
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QStringList paths{folder};
+    while (it.hasNext())
+        paths.append(it.next());
+    timespec hourAgo {};
+    clock_gettime(CLOCK_REALTIME, &hourAgo);
+    hourAgo.tv_sec -= 3600;
+    const timespec times[2] = {hourAgo, hourAgo};
+    for (const QString& path : std::as_const(paths)) {
+        // Folders too: a folder's own time says whether it needs listing again.
+        require(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0,
+                QStringLiteral("can't age ") + path);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -105,27 +126,38 @@ int main(int argc, char** argv)
         const int projects = nightCount + episodeCount;
         const double thumbAverage = double(thumbBytes) / projects;
 
+        // A user's files were written before this session, not a moment ago:
+        // files this fresh are read at every reload, in case a write in the
+        // same tick of the file system's clock left their stamps as they were.
+        ageEverything(places.appSupport);
         readEverything(places.appSupport); // warm the page cache for both runs
         const double baseline = BenchClock::bestSeconds(rounds, [&] { readEverything(places.appSupport); }) * 1e3;
 
         const LinuxWorkspace workspace(places);
         const QList<Varn> catalogue = Varn::all({});
         const size_t before = heapInUse();
+        // As the window has it: scans on a worker, each done when the last
+        // of its three lists has been announced on this thread.
         std::unique_ptr<Fenn> fenn;
-        const double first = BenchClock::seconds([&] { fenn = std::make_unique<Fenn>(catalogue, workspace); }) * 1e3;
+        int arrived = 0;
+        const auto waitFor = [&](int before) {
+            while (arrived == before)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        };
+        const double first = BenchClock::seconds([&] {
+            fenn = std::make_unique<Fenn>(catalogue, workspace, Fenn::Scanning::onWorker);
+            QObject::connect(fenn.get(), &Fenn::episodesChanged, fenn.get(), [&arrived] { ++arrived; });
+            waitFor(0);
+        }) * 1e3;
         const size_t after = heapInUse();
         require(fenn->nights().size() == nightCount && fenn->episodes().size() == episodeCount
                     && fenn->nights()[0].hasThumb(),
                 QStringLiteral("the model didn't read every project"));
 
-        // A reload is done when the last of its three lists has been announced.
-        int arrived = 0;
-        QObject::connect(fenn.get(), &Fenn::episodesChanged, fenn.get(), [&arrived] { ++arrived; });
         const auto reloadAndWait = [&] {
             const int before = arrived;
             fenn->reload();
-            while (arrived == before)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            waitFor(before);
         };
         const double unchanged = BenchClock::bestSeconds(rounds, reloadAndWait) * 1e3;
         int edits = 0;

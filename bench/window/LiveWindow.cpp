@@ -114,7 +114,7 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         clock.start();
         PaintWatch watch(clock);
-        Fenn fenn(BuildSettings::catalogue(), platform.workspace());
+        Fenn fenn(BuildSettings::catalogue(), platform.workspace(), Fenn::Scanning::onWorker);
         FennView view(fenn, updater,
                       {.card = {.workspace = platform.workspace(),
                                 .resources = QStringLiteral(VF_SOURCE_DIR "/Resources"),

@@ -23,7 +23,14 @@ bool readable(const QByteArray& encoded)
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    return reader.canRead() && reader.size().isValid() && !reader.size().isEmpty();
+    const QSize size = reader.size();
+    if (!reader.canRead() || !size.isValid() || size.isEmpty())
+        return false;
+    // A valid header says little about the data behind it: decode it, at an
+    // eighth of its size, which JPEG does while decoding, for a fraction of a
+    // full decode. What fails here would leave a card's picture empty.
+    reader.setScaledSize(QSize((size.width() + 7) / 8, (size.height() + 7) / 8));
+    return !reader.read().isNull();
 }
 
 QByteArray fromText(QByteArrayView text)
