@@ -39,14 +39,15 @@ QStringList ProjectCache::files(const QString& folder, const QString& ending)
     const QString key = ending + QLatin1Char('\n') + folder;
     // Stamped before listing: an entry added meanwhile changes the stamp, and the folder is listed again next time.
     const auto stamp = FileStamp::of(folder);
+    if (!stamp) {
+        m_listings.remove(key);
+        return {}; // a folder that isn't there lists nothing
+    }
     if (const Listing* listing = unchanged(m_listings, key, stamp))
         return listing->files;
     ++m_work.listings;
     QStringList found = ProjectFile::files(folder, ending);
-    if (stamp)
-        m_listings.insert(key, {*stamp, found});
-    else
-        m_listings.remove(key);
+    m_listings.insert(key, {*stamp, found});
     return found;
 }
 
