@@ -19,7 +19,13 @@
 #include <QPainter>
 #include <QRandomGenerator>
 
+#include <memory>
+
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
+
+#include <ctime>
 
 #include <cstdio>
 
@@ -68,6 +74,23 @@ void readEverything(const QString& folder)
     require(total > 0, QStringLiteral("nothing read"));
 }
 
+void ageEverything(const QString& folder)
+{
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QStringList paths{folder};
+    while (it.hasNext())
+        paths.append(it.next());
+    timespec hourAgo {};
+    clock_gettime(CLOCK_REALTIME, &hourAgo);
+    hourAgo.tv_sec -= 3600;
+    const timespec times[2] = {hourAgo, hourAgo};
+    for (const QString& path : std::as_const(paths)) {
+        // Folders too: a folder's own time says whether it needs listing again.
+        require(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0,
+                QStringLiteral("can't age ") + path);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -103,24 +126,56 @@ int main(int argc, char** argv)
         const int projects = nightCount + episodeCount;
         const double thumbAverage = double(thumbBytes) / projects;
 
+        // A user's files were written before this session, not a moment ago:
+        // files this fresh are read at every reload, in case a write in the
+        // same tick of the file system's clock left their stamps as they were.
+        ageEverything(places.appSupport);
         readEverything(places.appSupport); // warm the page cache for both runs
         const double baseline = BenchClock::bestSeconds(rounds, [&] { readEverything(places.appSupport); }) * 1e3;
 
         const LinuxWorkspace workspace(places);
         const QList<Varn> catalogue = Varn::all({});
         const size_t before = heapInUse();
-        Fenn fenn(catalogue, workspace);
+        // As the window has it: scans on a worker, each done when the last
+        // of its three lists has been announced on this thread.
+        std::unique_ptr<Fenn> fenn;
+        int arrived = 0;
+        const auto waitFor = [&](int before) {
+            while (arrived == before)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        };
+        const double first = BenchClock::seconds([&] {
+            fenn = std::make_unique<Fenn>(catalogue, workspace, Fenn::Scanning::onWorker);
+            QObject::connect(fenn.get(), &Fenn::episodesChanged, fenn.get(), [&arrived] { ++arrived; });
+            waitFor(0);
+        }) * 1e3;
         const size_t after = heapInUse();
-        require(fenn.nights().size() == nightCount && fenn.episodes().size() == episodeCount
-                    && fenn.nights()[0].hasThumb(),
+        require(fenn->nights().size() == nightCount && fenn->episodes().size() == episodeCount
+                    && fenn->nights()[0].hasThumb(),
                 QStringLiteral("the model didn't read every project"));
-        const double reload = BenchClock::bestSeconds(rounds, [&] { fenn.reload(); }) * 1e3;
+
+        const auto reloadAndWait = [&] {
+            const int before = arrived;
+            fenn->reload();
+            waitFor(before);
+        };
+        const double unchanged = BenchClock::bestSeconds(rounds, reloadAndWait) * 1e3;
+        int edits = 0;
+        const double oneChanged = BenchClock::bestSeconds(rounds, [&] {
+            // Another picture in another night each round; the write is timed too, a small part.
+            const int i = edits++;
+            ProjectFiles::night(nights, i % nightCount, thumbs[(i + 1) % variants]);
+            reloadAndWait();
+        }) * 1e3;
+        require(fenn->nights().size() == nightCount, QStringLiteral("a reload lost nights"));
 
         const double held = double(after - before) / projects;
         std::printf("projects                 %d (average encoded thumbnail %.0f bytes)\n", projects, thumbAverage);
         std::printf("baseline: read the files %8.1f ms  %6.3f ms/project\n", baseline, baseline / projects);
-        std::printf("Fenn::reload()           %8.1f ms  %6.3f ms/project  (%.2fx baseline; target <= 0.5 ms/project)\n",
-                    reload, reload / projects, reload / baseline);
+        std::printf("first scan (new model)   %8.1f ms  %6.3f ms/project  (%.2fx baseline)\n", first,
+                    first / projects, first / baseline);
+        std::printf("reload, nothing changed  %8.1f ms  (target <= 10 ms)\n", unchanged);
+        std::printf("reload, one night edited %8.1f ms  (target <= 15 ms)\n", oneChanged);
         std::printf(
             "memory held by the model %8.0f bytes/project = thumbnail + %.0f bytes (target <= thumbnail + 4096)\n",
             held, held - thumbAverage);

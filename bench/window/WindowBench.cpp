@@ -143,5 +143,14 @@ int main(int argc, char** argv)
         const qsizetype count = QSslConfiguration::systemCaCertificates().size();
         std::printf("  reading all %lld system roots (this build only, off the main thread)  %.1f ms\n",
                     static_cast<long long>(count), double(roots.nsecsElapsed()) / 1e6);
+        std::fflush(stdout);
+
+        // The same home in this machine's window, measured from inside.
+        QProcess live;
+        live.setProcessEnvironment(BenchHome::environment(busy.path()));
+        live.setProcessChannelMode(QProcess::ForwardedChannels);
+        live.start(QStringLiteral(VF_LIVE), {busy.path()});
+        require(live.waitForFinished(600000) && live.exitCode() == 0,
+                QStringLiteral("bench_window_live failed"));
     });
 }

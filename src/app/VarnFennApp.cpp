@@ -69,7 +69,8 @@ FennWindow& VarnFennApp::window()
     if (m_window)
         return *m_window;
     const Site site = BuildSettings::site();
-    m_fenn = std::make_unique<Fenn>(BuildSettings::catalogue(), m_platform.workspace());
+    // The window never waits for the disk: its project sections fill in when the first scan arrives.
+    m_fenn = std::make_unique<Fenn>(BuildSettings::catalogue(), m_platform.workspace(), Fenn::Scanning::onWorker);
     Updater::Setup updates = UpdaterSetup::make(m_platform.platform(), m_preferences.get());
     updates.startChecking = false; // beginChecking()
     m_updater = std::make_unique<Updater>(std::move(updates));

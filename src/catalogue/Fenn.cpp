@@ -1,20 +1,64 @@
 #include "catalogue/Fenn.h"
 
-#include "catalogue/Projects.h"
+#include "catalogue/ProjectCache.h"
 #include "platform/BundleInfo.h"
 #include "platform/Workspace.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 Fenn::Fenn(QList<Varn> catalogue, const Workspace& workspace, QObject* parent)
+    : Fenn(std::move(catalogue), workspace, Scanning::inPlace, parent)
+{
+}
+
+Fenn::Fenn(QList<Varn> catalogue, const Workspace& workspace, Scanning scanning, QObject* parent)
     : QObject(parent)
     , m_catalogue(std::move(catalogue))
     , m_workspace(workspace)
+    , m_scanning(scanning)
+    , m_cache(std::make_unique<ProjectCache>())
 {
+    connect(&m_watcher, &QFutureWatcher<Scan>::finished, this, [this] {
+        if (std::exchange(m_again, false)) {
+            start(); // what the stopped scan found is out of date
+            return;
+        }
+        take(m_watcher.result());
+    });
     reload();
+}
+
+Fenn::~Fenn()
+{
+    // The scan reads this model's cache and workspace: it ends first. It
+    // looks at the flag between files, so this waits for one file at most.
+    m_stop = true;
+    m_watcher.waitForFinished();
 }
 
 void Fenn::reload()
 {
-    Installed installed;
+    if (m_scanning == Scanning::inPlace) {
+        take(scan());
+        return;
+    }
+    if (m_watcher.isRunning()) {
+        m_stop = true;
+        m_again = true;
+        return;
+    }
+    start();
+}
+
+void Fenn::start()
+{
+    m_stop = false;
+    m_watcher.setFuture(QtConcurrent::run([this] { return scan(); }));
+}
+
+Fenn::Scan Fenn::scan() const
+{
+    Scan found;
     for (const Varn& varn : m_catalogue) {
         // One workspace query and one Info.plist read per app: asking info()
         // per key would find the copy and read its plist again for each.
@@ -22,17 +66,23 @@ void Fenn::reload()
         if (!location)
             continue;
         const auto info = BundleInfo::read(*location);
-        installed.insert(varn.id, {*location, info ? info->version() : std::nullopt,
-                                   info ? info->build() : std::nullopt});
+        found.installed.insert(varn.id, {*location, info ? info->version() : std::nullopt,
+                                         info ? info->build() : std::nullopt});
     }
-    m_installed = std::move(installed);
-    Q_EMIT installedChanged();
-
     const QString support = m_workspace.places().appSupport;
-    m_nights = Projects::nights(support + QStringLiteral("/Orvane/Projects"));
-    Q_EMIT nightsChanged();
+    found.nights = m_cache->nights(support + QStringLiteral("/Orvane/Projects"), &m_stop);
+    found.episodes = m_cache->episodes(support + QStringLiteral("/Lunavo/Projects"), &m_stop);
+    return found;
+}
 
-    m_episodes = Projects::episodes(support + QStringLiteral("/Lunavo/Projects"));
+void Fenn::take(Scan scan)
+{
+    m_scanned = true;
+    m_installed = std::move(scan.installed);
+    Q_EMIT installedChanged();
+    m_nights = std::move(scan.nights);
+    Q_EMIT nightsChanged();
+    m_episodes = std::move(scan.episodes);
     Q_EMIT episodesChanged();
 }
 

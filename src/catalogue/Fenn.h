@@ -3,11 +3,15 @@
 #include "catalogue/Project.h"
 #include "catalogue/Varn.h"
 
+#include <QFutureWatcher>
 #include <QMap>
 #include <QObject>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
+class ProjectCache;
 class Workspace;
 
 // The installed copy of an app: where it is, its version and build.
@@ -29,17 +33,32 @@ class Fenn : public QObject {
     Q_PROPERTY(QList<Project> episodes READ episodes NOTIFY episodesChanged)
 
 public:
-    // Scans at once, so a new model already shows the current state. The
-    // workspace must outlive the model.
+    // Where a reload reads the disk. In place: reload() returns with the
+    // model up to date (the head-less runs). On a worker: reload() returns at
+    // once and the model takes the result later, in one step, on this thread
+    // (the window, which must never wait for the disk).
+    enum class Scanning { inPlace, onWorker };
+
+    // Scans at once, so a new model already shows the current state (on a
+    // worker: as soon as the first scan arrives). The workspace must outlive
+    // the model.
     Fenn(QList<Varn> catalogue, const Workspace& workspace, QObject* parent = nullptr);
+    Fenn(QList<Varn> catalogue, const Workspace& workspace, Scanning scanning, QObject* parent = nullptr);
+    // Stops a scan that runs; its result is never taken.
+    ~Fenn() override;
 
     const Installed& installed() const { return m_installed; }
     const QList<Project>& nights() const { return m_nights; }
     const QList<Project>& episodes() const { return m_episodes; }
     const QList<Varn>& catalogue() const { return m_catalogue; }
+    // Whether a scan's result has been taken in: before that the lists are
+    // empty because nothing has been read yet, not because there is nothing.
+    bool scanned() const { return m_scanned; }
 
     // Rebuilds installed, nights and episodes, in that order; each is replaced
-    // and announced even when nothing changed.
+    // and announced even when nothing changed. Files unchanged since the last
+    // scan are not read again. On a worker, a request while a scan runs stops
+    // that scan and starts another once it has stopped.
     void reload();
 
     // Starts the installed copy of the app, handing it the link when given.
@@ -52,9 +71,26 @@ Q_SIGNALS:
     void episodesChanged();
 
 private:
+    struct Scan {
+        Installed installed;
+        QList<Project> nights;
+        QList<Project> episodes;
+    };
+    Scan scan() const;
+    void start();
+    void take(Scan scan);
+
     QList<Varn> m_catalogue;
     const Workspace& m_workspace;
+    Scanning m_scanning;
     Installed m_installed;
     QList<Project> m_nights;
     QList<Project> m_episodes;
+    bool m_scanned = false;
+
+    // Touched by one scan at a time: the next starts only once the last has ended.
+    std::unique_ptr<ProjectCache> m_cache;
+    std::atomic<bool> m_stop = false;
+    bool m_again = false; // a newer request came while a scan ran
+    QFutureWatcher<Scan> m_watcher;
 };

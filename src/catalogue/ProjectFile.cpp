@@ -33,12 +33,17 @@ QStringList ProjectFile::files(const QString& folder, const QString& ending)
     return found;
 }
 
-std::optional<ProjectFile::Object> ProjectFile::read(const QString& path)
+std::optional<ProjectFile::Object> ProjectFile::read(const QString& path, std::optional<FileStamp>* stamp)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const qint64 size = file.size();
+    const auto opened = FileStamp::of(file.handle());
+    if (stamp)
+        *stamp = opened;
+    if (!opened)
+        return std::nullopt;
+    const qint64 size = opened->size;
     if (size > maxFileSize)
         return std::nullopt;
     // The parser reads a little past the end of its input: keep that padding

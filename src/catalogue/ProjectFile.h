@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/FileStamp.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -26,8 +28,10 @@ public:
     static QStringList files(const QString& folder, const QString& ending);
 
     // The file's JSON object, or nothing when it can't be read or isn't one.
-    // Valid until the next read.
-    std::optional<Object> read(const QString& path);
+    // Valid until the next read. The stamp, when asked for, is the file's as
+    // it was opened, before the read: a file that changes while it is read
+    // then differs from it next time.
+    std::optional<Object> read(const QString& path, std::optional<FileStamp>* stamp = nullptr);
 
     // A field's value: nothing when absent or null.
     static std::optional<std::string_view> string(const Object& object, const char* key);

@@ -1,6 +1,7 @@
 #include "catalogue/Projects.h"
 
 #include "catalogue/InternetDate.h"
+#include "catalogue/ProjectCache.h"
 #include "catalogue/ProjectFile.h"
 #include "catalogue/Thumbnail.h"
 
@@ -52,9 +53,22 @@ QList<ProjectLink> nightLinks(const QString& id)
     return links;
 }
 
-std::optional<Project> night(ProjectFile& reader, const QString& path)
+// The folder travels as one query value, escaped so that no character of the
+// path can end the value or start another one.
+std::optional<QUrl> episodeURL(const QString& folder)
 {
-    const auto file = reader.read(path);
+    const QByteArray value = QUrl::toPercentEncoding(folder, "/");
+    QUrl url = QUrl::fromEncoded("lunavo://open?folder=" + value, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+} // namespace
+
+std::optional<Project> night(ProjectFile& reader, const QString& path, std::optional<FileStamp>* stamp)
+{
+    const auto file = reader.read(path, stamp);
     if (!file)
         return std::nullopt;
     try {
@@ -69,7 +83,8 @@ std::optional<Project> night(ProjectFile& reader, const QString& path)
         night.detail = nightDetail(stats);
         if (thumb)
             night.thumb = Thumbnail::fromText(QByteArrayView(thumb->data(), qsizetype(thumb->size())));
-        night.modified = modified / 1000.0;
+        // A date the window can't show sorts and reads like one that isn't there.
+        night.modified = displayable(modified / 1000.0) ? modified / 1000.0 : distantPast;
         night.links = nightLinks(night.id);
         return night;
     } catch (const ProjectFile::Unreadable&) {
@@ -77,54 +92,47 @@ std::optional<Project> night(ProjectFile& reader, const QString& path)
     }
 }
 
-// The folder travels as one query value, escaped so that no character of the
-// path can end the value or start another one.
-std::optional<QUrl> episodeURL(const QString& folder)
+std::optional<EpisodeFile> episodeFile(ProjectFile& reader, const QString& path, std::optional<FileStamp>* stamp)
 {
-    const QByteArray value = QUrl::toPercentEncoding(folder, "/");
-    QUrl url = QUrl::fromEncoded("lunavo://open?folder=" + value, QUrl::StrictMode);
-    if (!url.isValid())
+    const auto file = reader.read(path, stamp);
+    if (!file)
         return std::nullopt;
-    return url;
+    try {
+        EpisodeFile read;
+        Project& episode = read.project;
+        episode.id = ProjectFile::text(ProjectFile::requiredString(*file, "id"));
+        episode.name = ProjectFile::text(ProjectFile::requiredString(*file, "name"));
+        read.folder = ProjectFile::text(ProjectFile::requiredString(*file, "folder"));
+        const QString modified = ProjectFile::text(ProjectFile::requiredString(*file, "modified"));
+
+        if (const auto url = episodeURL(read.folder))
+            episode.links = {{QStringLiteral("lunavo"), *url}};
+        episode.modified = InternetDate::parse(modified).value_or(distantPast);
+        return read;
+    } catch (const ProjectFile::Unreadable&) {
+        return std::nullopt;
+    }
+}
+
+void locate(Project& episode, const QString& folder)
+{
+    const QString drive = driveName(folder);
+    if (QFileInfo::exists(folder)) {
+        episode.detail = drive.isEmpty() ? QStringLiteral("On this Mac") : QStringLiteral("On ") + drive;
+        episode.missing = false;
+    } else {
+        episode.detail = (drive.isEmpty() ? QStringLiteral("Its drive") : drive) + QStringLiteral(" isn't connected");
+        episode.missing = true;
+    }
 }
 
 // The thumbnail sits next to the episode files and is named by the id; an id
 // that is not a plain file name never reaches outside that folder.
-QByteArray episodeThumb(const QString& folder, const QString& id)
+QString thumbPath(const QString& episodesFolder, const QString& id)
 {
     if (id.isEmpty() || id.contains(QLatin1Char('/')) || id.contains(QChar(0)) || id == QStringLiteral(".."))
         return {};
-    return Thumbnail::fromFile(folder + QLatin1Char('/') + id + QStringLiteral(".jpg"));
-}
-
-std::optional<Project> episode(ProjectFile& reader, const QString& path, const QString& episodesFolder)
-{
-    const auto file = reader.read(path);
-    if (!file)
-        return std::nullopt;
-    try {
-        Project episode;
-        episode.id = ProjectFile::text(ProjectFile::requiredString(*file, "id"));
-        episode.name = ProjectFile::text(ProjectFile::requiredString(*file, "name"));
-        const QString folder = ProjectFile::text(ProjectFile::requiredString(*file, "folder"));
-        const QString modified = ProjectFile::text(ProjectFile::requiredString(*file, "modified"));
-
-        if (const auto url = episodeURL(folder))
-            episode.links = {{QStringLiteral("lunavo"), *url}};
-        const QString drive = driveName(folder);
-        const bool exists = QFileInfo::exists(folder);
-        episode.modified = InternetDate::parse(modified).value_or(distantPast);
-        if (exists) {
-            episode.detail = drive.isEmpty() ? QStringLiteral("On this Mac") : QStringLiteral("On ") + drive;
-        } else {
-            episode.detail = (drive.isEmpty() ? QStringLiteral("Its drive") : drive) + QStringLiteral(" isn't connected");
-            episode.missing = true;
-        }
-        episode.thumb = episodeThumb(episodesFolder, episode.id);
-        return episode;
-    } catch (const ProjectFile::Unreadable&) {
-        return std::nullopt;
-    }
+    return episodesFolder + QLatin1Char('/') + id + QStringLiteral(".jpg");
 }
 
 void newestFirst(QList<Project>& projects)
@@ -153,30 +161,14 @@ QList<Project> onePerLink(const QList<Project>& sorted)
     return kept;
 }
 
-} // namespace
-
 QList<Project> nights(const QString& folder)
 {
-    QList<Project> found;
-    ProjectFile reader;
-    for (const QString& path : ProjectFile::files(folder, QStringLiteral(".meta.json"))) {
-        if (auto night = Projects::night(reader, path))
-            found.append(std::move(*night));
-    }
-    newestFirst(found);
-    return found;
+    return ProjectCache().nights(folder);
 }
 
 QList<Project> episodes(const QString& folder)
 {
-    QList<Project> found;
-    ProjectFile reader;
-    for (const QString& path : ProjectFile::files(folder, QStringLiteral(".lunavo"))) {
-        if (auto episode = Projects::episode(reader, path, folder))
-            found.append(std::move(*episode));
-    }
-    newestFirst(found);
-    return onePerLink(found);
+    return ProjectCache().episodes(folder);
 }
 
 QString clock(double seconds)
@@ -188,9 +180,16 @@ QString clock(double seconds)
 
 QString trim(double number)
 {
-    if (number == std::round(number))
-        return QString::asprintf("%.0f", number);
-    return QString::asprintf("%.1f", number);
+    QString text = QString::asprintf(number == std::round(number) ? "%.0f" : "%.1f", number);
+    // -0, and what rounds to it from below, is written without its sign.
+    if (text == QStringLiteral("-0") || text == QStringLiteral("-0.0"))
+        text.remove(0, 1);
+    return text;
+}
+
+bool displayable(double seconds)
+{
+    return std::isfinite(seconds) && seconds >= distantPast && seconds < distantFuture;
 }
 
 QString driveName(const QString& path)

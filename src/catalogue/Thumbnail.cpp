@@ -5,6 +5,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QLoggingCategory>
+
+#include <mutex>
 
 namespace Thumbnail {
 
@@ -12,6 +15,16 @@ namespace {
 
 // A thumbnail, not a photo library: anything bigger is left out.
 constexpr qint64 maxThumbnailSize = 16 * 1024 * 1024;
+
+// A picture that can't be decoded is left out without a word, but the image
+// plugins say why on standard error, which the list run keeps for errors.
+void quietImagePlugins()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*.warning=false"));
+    });
+}
 
 } // namespace
 
@@ -22,8 +35,16 @@ bool readable(const QByteArray& encoded)
     QByteArray data = encoded; // shares, no copy
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
+    quietImagePlugins();
     QImageReader reader(&buffer);
-    return reader.canRead() && reader.size().isValid() && !reader.size().isEmpty();
+    const QSize size = reader.size();
+    if (!reader.canRead() || !size.isValid() || size.isEmpty())
+        return false;
+    // A valid header says little about the data behind it: decode it, at an
+    // eighth of its size, which JPEG does while decoding, for a fraction of a
+    // full decode. What fails here would leave a card's picture empty.
+    reader.setScaledSize(QSize((size.width() + 7) / 8, (size.height() + 7) / 8));
+    return !reader.read().isNull();
 }
 
 QByteArray fromText(QByteArrayView text)

@@ -4,8 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
-// Thumbnails stay encoded; these only check that the platform can read them
-// as an image (header and size, no pixels decoded).
+// Thumbnails stay encoded; these check that the platform can read them as an
+// image, with a decode at a reduced size whose pixels are dropped.
 namespace Thumbnail {
 
 // The thumb text of a night file: Base64, optionally after a data-URL header
@@ -13,7 +13,7 @@ namespace Thumbnail {
 QByteArray fromText(QByteArrayView text);
 // An image file's bytes. Empty when missing or not a readable image.
 QByteArray fromFile(const QString& path);
-// Whether the bytes are an image the platform can read.
+// Whether the bytes are an image the platform can decode.
 bool readable(const QByteArray& encoded);
 
 } // namespace Thumbnail

@@ -104,11 +104,13 @@ QWidget* FennView::projectSection(ProjectGrid*& grid, EmptyState*& empty, const 
     return holder;
 }
 
+// Until the model's first scan arrives a section shows neither: "No nights
+// yet" would be a claim nothing has checked, gone again a moment later.
 void FennView::showNights()
 {
     const QList<Project>& nights = m_fenn.nights();
     m_nightsGrid->setProjects(nights);
-    m_noNights->setVisible(nights.isEmpty());
+    m_noNights->setVisible(m_fenn.scanned() && nights.isEmpty());
     m_nightsGrid->setVisible(!nights.isEmpty());
 }
 
@@ -116,7 +118,7 @@ void FennView::showEpisodes()
 {
     const QList<Project>& episodes = m_fenn.episodes();
     m_episodesGrid->setProjects(episodes);
-    m_noEpisodes->setVisible(episodes.isEmpty());
+    m_noEpisodes->setVisible(m_fenn.scanned() && episodes.isEmpty());
     m_episodesGrid->setVisible(!episodes.isEmpty());
 }
 

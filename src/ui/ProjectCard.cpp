@@ -1,6 +1,7 @@
 #include "ui/ProjectCard.h"
 
 #include "catalogue/Fenn.h"
+#include "catalogue/Projects.h"
 #include "ui/CardSurface.h"
 #include "ui/Fonts.h"
 #include "ui/Mono.h"
@@ -98,7 +99,10 @@ QString ProjectCard::abbreviatedDate(const QDate& date, const QLocale& locale)
 
 QString ProjectCard::dateLine(double modified, const QString& detail, const QLocale& locale)
 {
-    const QDate date = QDateTime::fromMSecsSinceEpoch(qint64(modified * 1000)).date();
+    // Out of range, the conversion to whole milliseconds would be undefined:
+    // such a date reads like one that isn't there, the distant past.
+    const double shown = Projects::displayable(modified) ? modified : Projects::distantPast;
+    const QDate date = QDateTime::fromMSecsSinceEpoch(qint64(shown * 1000)).date();
     QString line = abbreviatedDate(date, locale);
     if (!detail.isEmpty())
         line += QStringLiteral(" \u00B7 ") + detail;

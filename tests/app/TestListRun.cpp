@@ -40,16 +40,18 @@ bool writeAll(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// Copies the fixture home, putting the real home path and a real thumbnail in
-// place of their placeholders.
+// Copies the fixture home, putting the real home path, a real thumbnail and
+// one cut before its picture data in place of their placeholders.
 bool makeHome(const QString& home)
 {
-    const QByteArray thumb = jpeg(QColor(0xB9EE79)).toBase64();
+    const QByteArray whole = jpeg(QColor(0xB9EE79));
+    const QByteArray thumb = whole.toBase64();
+    const QByteArray cut = whole.left(whole.indexOf(QByteArray("\xff\xda", 2))).toBase64();
     QDirIterator it(fixture, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString source = it.next();
         QByteArray bytes = readAll(source);
-        bytes.replace("@HOME@", home.toUtf8()).replace("@THUMB@", thumb);
+        bytes.replace("@HOME@", home.toUtf8()).replace("@THUMB@", thumb).replace("@CUT_THUMB@", cut);
         if (!writeAll(home + source.mid(fixture.size()), bytes))
             return false;
     }

@@ -20,6 +20,17 @@ QByteArray jpeg(QColor color = Qt::green)
     return bytes;
 }
 
+QByteArray png()
+{
+    QImage image(64, 36, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 void write(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -88,6 +99,7 @@ void TestProjects::nightFile_data()
     QTest::newRow("duration at the limit") << file(R"(,"stats":{"durationSec":1000000000})") << true
                                            << QStringLiteral("277777:46:40") << false;
     QTest::newRow("huge bpm") << file(R"(,"stats":{"bpm":1000000001})") << true << QString() << false;
+    QTest::newRow("bpm negative zero") << file(R"(,"stats":{"bpm":-0.0})") << true << QStringLiteral("0 BPM") << false;
     QTest::newRow("unknown keys ignored") << file(R"(,"colour":"red","stats":{"lights":4})") << true << QString() << false;
 
     QTest::newRow("cameras as text") << file(R"(,"stats":{"cameras":"3"})") << false << QString() << false;
@@ -128,6 +140,14 @@ void TestProjects::nightFile_data()
                                              << true << QString() << false;
     QTest::newRow("thumb not an image") << file(R"(,"thumb":"aGVsbG8gd29ybGQh")") << true << QString() << false;
     QTest::newRow("thumb just a comma") << file(R"(,"thumb":",")") << true << QString() << false;
+    // A valid header with no picture behind it: the card would draw an empty frame.
+    const QByteArray whole = jpeg();
+    const QByteArray headerOnly = whole.left(whole.indexOf(QByteArray("\xff\xda", 2))).toBase64();
+    QTest::newRow("thumb JPEG cut before its data") << file(R"(,"thumb":")" + headerOnly + "\"") << true << QString()
+                                                    << false;
+    const QByteArray halfPng = png().left(png().size() / 2).toBase64();
+    QTest::newRow("thumb PNG cut in half") << file(R"(,"thumb":")" + halfPng + "\"") << true << QString() << false;
+    QTest::newRow("thumb PNG") << file(R"(,"thumb":")" + png().toBase64() + "\"") << true << QString() << true;
 }
 
 void TestProjects::nightFile()
@@ -166,6 +186,9 @@ void TestProjects::nightFileNamesAndOrder()
     write(dir.filePath(QStringLiteral("tie1.meta.json")), night("tie1", 1700000000500.5));
     write(dir.filePath(QStringLiteral("tie2.meta.json")), night("tie2", 1700000000500.5));
     write(dir.filePath(QStringLiteral("same-id.meta.json")), night("tie1", 5000));
+    // Dates the window can't show sort like the distant past: after every real one.
+    write(dir.filePath(QStringLiteral("future.meta.json")),
+          R"({"id":"future","name":"Night future","modified":1e300})");
 
     const QList<Project> nights = Projects::nights(dir.path());
 
@@ -175,9 +198,10 @@ void TestProjects::nightFileNamesAndOrder()
     for (const QString& name : listed)
         ties.append(QStringLiteral("Night ") + name.section(QLatin1Char('.'), 0, 0));
     QCOMPARE(names(nights), QStringList({ties[0], ties[1], QStringLiteral("Night hidden"), QStringLiteral("Night tie1"),
-                                         QStringLiteral("Night old")}));
+                                         QStringLiteral("Night old"), QStringLiteral("Night future")}));
     QCOMPARE(nights.first().modified, 1700000000.5005);
-    QCOMPARE(nights.last().modified, 1.0);
+    QCOMPARE(nights[nights.size() - 2].modified, 1.0);
+    QCOMPARE(nights.last().modified, Projects::distantPast);
 }
 
 // One episode file per row, its folder either made to exist or not.
@@ -302,6 +326,8 @@ void TestProjects::clockAndTrim_data()
     QTest::newRow("0") << 0.0 << QStringLiteral("0:00:00") << QStringLiteral("0");
     QTest::newRow("127.5") << 127.5 << QStringLiteral("0:02:07") << QStringLiteral("127.5");
     QTest::newRow("128") << 128.0 << QStringLiteral("0:02:08") << QStringLiteral("128");
+    QTest::newRow("-0") << -0.0 << QStringLiteral("0:00:00") << QStringLiteral("0");
+    QTest::newRow("-0.04 rounds to zero") << -0.04 << QStringLiteral("0:00:00") << QStringLiteral("0.0");
 }
 
 void TestProjects::clockAndTrim()

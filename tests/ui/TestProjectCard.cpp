@@ -3,6 +3,7 @@
 #include "BundleMaker.h"
 #include "FakeWorkspace.h"
 #include "catalogue/Fenn.h"
+#include "catalogue/Projects.h"
 #include "ui/Mono.h"
 #include "ui/ProjectCard.h"
 #include "ui/ProjectLinkButton.h"
@@ -15,6 +16,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <limits>
 
 namespace {
 
@@ -94,6 +97,8 @@ private Q_SLOTS:
     void noButtonsForNoLinks();
     void dateLine_data();
     void dateLine();
+    void dateOutOfRange_data();
+    void dateOutOfRange();
     void cardShowsTheDateLine();
     void longNameKeepsBothEnds();
     void badge_data();
@@ -225,6 +230,28 @@ void TestProjectCard::dateLine()
     // Noon UTC is the same day in every time zone.
     const double modified = double(QDateTime(QDate(2025, 1, 15), QTime(12, 0), Qt::UTC).toSecsSinceEpoch());
     QCOMPARE(ProjectCard::dateLine(modified, detail, locale), expected);
+}
+
+// What the window can't show reads like a date that isn't there, the
+// distant past; never a conversion of the number to whole milliseconds.
+void TestProjectCard::dateOutOfRange_data()
+{
+    QTest::addColumn<double>("modified");
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity();
+    QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity();
+    QTest::newRow("1e300") << 1e300;
+    QTest::newRow("-1e300") << -1e300;
+    QTest::newRow("year 10000") << Projects::distantFuture;
+}
+
+void TestProjectCard::dateOutOfRange()
+{
+    QFETCH(double, modified);
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QString past = ProjectCard::dateLine(Projects::distantPast, QStringLiteral("x"), us);
+    QVERIFY(!past.startsWith(QStringLiteral(" \u00B7")));
+    QCOMPARE(ProjectCard::dateLine(modified, QStringLiteral("x"), us), past);
 }
 
 void TestProjectCard::cardShowsTheDateLine()

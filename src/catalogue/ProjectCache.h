@@ -1,0 +1,58 @@
+#pragma once
+
+#include "catalogue/FileStamp.h"
+#include "catalogue/Project.h"
+#include "catalogue/Projects.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <optional>
+
+// The two scans of the projects folders, remembering what they found so that
+// the next scan reads only what changed: a file whose stamp (identity, size,
+// times) is unchanged keeps its project, thumbnail included; a folder whose
+// stamp is unchanged keeps its listing. What is recent enough that an equal
+// stamp could hide a change is read again. The results are a full scan's.
+//
+// Used by one thread at a time. A fresh cache is a full scan.
+class ProjectCache {
+public:
+    // What the scans had to do, for those who check that unchanged files are left alone.
+    struct Work {
+        int listings = 0; // folders listed
+        int reads = 0;    // project and thumbnail files read
+
+        bool operator==(const Work&) const = default;
+    };
+
+    // Projects::nights and Projects::episodes. A scan stops early, with a
+    // partial result, once `stop` is set; what it read is kept.
+    QList<Project> nights(const QString& folder, const std::atomic<bool>* stop = nullptr);
+    QList<Project> episodes(const QString& folder, const std::atomic<bool>* stop = nullptr);
+
+    const Work& work() const { return m_work; }
+
+private:
+    template <typename T>
+    struct Entry {
+        FileStamp stamp;
+        std::optional<T> value; // nothing: the file is left out
+    };
+    struct Listing {
+        FileStamp stamp;
+        QStringList files;
+    };
+
+    QStringList files(const QString& folder, const QString& ending);
+    QByteArray thumb(const QString& path, QHash<QString, Entry<QByteArray>>& seen);
+
+    QHash<QString, Listing> m_listings;                 // by folder and ending
+    QHash<QString, Entry<Project>> m_nights;            // by path
+    QHash<QString, Entry<Projects::EpisodeFile>> m_episodes;
+    QHash<QString, Entry<QByteArray>> m_thumbs;         // episode thumbnails, by path
+    Work m_work;
+};
