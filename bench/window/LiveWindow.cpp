@@ -119,7 +119,6 @@ int main(int argc, char** argv)
                       {.card = {.workspace = platform.workspace(),
                                 .resources = QStringLiteral(VF_SOURCE_DIR "/Resources"),
                                 .site = site.baseURL,
-                                .systemMajor = 26,
                                 .browse = {}},
                        .header = {.site = site.baseURL, .appSupport = places.appSupport, .icon = AppMark::icon(),
                                   .browse = {}},
