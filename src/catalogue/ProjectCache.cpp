@@ -3,6 +3,10 @@
 #include "catalogue/ProjectFile.h"
 #include "catalogue/Thumbnail.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <vector>
+
 namespace {
 
 bool stopped(const std::atomic<bool>* stop)
@@ -53,31 +57,44 @@ QStringList ProjectCache::files(const QString& folder, const QString& ending)
 
 QList<Project> ProjectCache::nights(const QString& folder, const std::atomic<bool>* stop)
 {
+    const QStringList paths = files(folder, QStringLiteral(".meta.json"));
+    // Each file's entry, in listing order; nothing where it wasn't read.
+    std::vector<std::optional<Entry<Project>>> entries(size_t(paths.size()));
+    std::vector<qsizetype> changed;
+    qsizetype considered = 0;
+    for (; considered < paths.size() && !stopped(stop); ++considered) {
+        const qsizetype i = considered;
+        if (const Entry<Project>* cached = unchanged(m_nights, paths[i], FileStamp::of(paths[i])))
+            entries[size_t(i)] = *cached;
+        else
+            changed.push_back(i);
+    }
+    // New and changed files are read side by side: each thumbnail is decoded
+    // to be sure of it, which makes a first scan of years of nights long.
+    std::atomic<int> reads = 0;
+    QtConcurrent::blockingMap(changed, [&](qsizetype i) {
+        if (stopped(stop))
+            return;
+        ++reads;
+        ProjectFile reader;
+        std::optional<FileStamp> stamp;
+        std::optional<Project> night = Projects::night(reader, paths[i], &stamp);
+        if (stamp) // else gone, or can't be opened: nothing to remember
+            entries[size_t(i)] = Entry<Project>{*stamp, std::move(night)};
+    });
+    m_work.reads += reads;
+
     QList<Project> found;
     QHash<QString, Entry<Project>> seen;
-    ProjectFile reader;
-    bool complete = true;
-    for (const QString& path : files(folder, QStringLiteral(".meta.json"))) {
-        if (stopped(stop)) {
-            complete = false;
-            break;
-        }
-        Entry<Project> entry;
-        if (const Entry<Project>* cached = unchanged(m_nights, path, FileStamp::of(path))) {
-            entry = *cached;
-        } else {
-            ++m_work.reads;
-            std::optional<FileStamp> stamp;
-            entry.value = Projects::night(reader, path, &stamp);
-            if (!stamp)
-                continue; // gone, or can't be opened: nothing to remember
-            entry.stamp = *stamp;
-        }
-        if (entry.value)
-            found.append(*entry.value);
-        seen.insert(path, std::move(entry));
+    for (qsizetype i = 0; i < considered; ++i) {
+        std::optional<Entry<Project>>& entry = entries[size_t(i)];
+        if (!entry)
+            continue;
+        if (entry->value)
+            found.append(*entry->value);
+        seen.insert(paths[i], std::move(*entry));
     }
-    keep(m_nights, std::move(seen), complete);
+    keep(m_nights, std::move(seen), !stopped(stop));
     Projects::newestFirst(found);
     return found;
 }
