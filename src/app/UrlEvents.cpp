@@ -6,6 +6,7 @@
 #include "updates/Updater.h"
 
 #include <QPointer>
+#include <QCoroSignal>
 #include <QtDebug>
 
 #include <exception>
@@ -17,7 +18,7 @@ QCoro::Task<void> checkReloadUpdate(UrlEvents::Actions actions, Varn varn)
 {
     try {
         co_await actions.check();
-        actions.reload();
+        co_await actions.reload();
         co_await actions.update(varn);
     } catch (const std::exception& error) {
         qWarning("Varn Fenn: the update of %s stopped: %s", qUtf8Printable(varn.name), error.what());
@@ -32,7 +33,12 @@ UrlEvents::Actions UrlEvents::Actions::of(Fenn& fenn, Updater& updater)
 {
     return {
         .check = [&updater] { return updater.check(); },
-        .reload = [&fenn] { fenn.reload(); },
+        .reload = [&fenn]() -> QCoro::Task<void> {
+            fenn.reload();
+            // The window's model reads on a worker: the update decides from what it found.
+            if (fenn.scanning())
+                co_await qCoro(&fenn, &Fenn::reloaded);
+        },
         .update = [&fenn, &updater](const Varn& varn) -> QCoro::Task<void> {
             // The updater shows how it ended, in the app's job.
             co_await updater.update(varn, fenn);

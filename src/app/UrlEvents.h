@@ -23,7 +23,7 @@ public:
     // What a yes does, step by step; the real steps come from the models.
     struct Actions {
         std::function<QCoro::Task<void>()> check;
-        std::function<void()> reload;
+        std::function<QCoro::Task<void>()> reload; // ends once the model holds what it read
         std::function<QCoro::Task<void>(const Varn&)> update;
 
         static Actions of(Fenn& fenn, Updater& updater);

@@ -84,6 +84,7 @@ void Fenn::take(Scan scan)
     Q_EMIT nightsChanged();
     m_episodes = std::move(scan.episodes);
     Q_EMIT episodesChanged();
+    Q_EMIT reloaded();
 }
 
 void Fenn::open(const Varn& varn, const std::optional<QUrl>& link) const

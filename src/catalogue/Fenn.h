@@ -54,6 +54,8 @@ public:
     // Whether a scan's result has been taken in: before that the lists are
     // empty because nothing has been read yet, not because there is nothing.
     bool scanned() const { return m_scanned; }
+    // Whether a reload asked for is still being read; reloaded() follows.
+    bool scanning() const { return m_watcher.isRunning() || m_again; }
 
     // Rebuilds installed, nights and episodes, in that order; each is replaced
     // and announced even when nothing changed. Files unchanged since the last
@@ -69,6 +71,8 @@ Q_SIGNALS:
     void installedChanged();
     void nightsChanged();
     void episodesChanged();
+    // A reload's result has been taken in, after the three lists' own signals.
+    void reloaded();
 
 private:
     struct Scan {

@@ -47,8 +47,9 @@ private Q_SLOTS:
         answer = 0;
         UrlEvents events(Varn::all({}), u"updates.example.com"_s, recording());
         events.open(u"varnfenn://update?app=lunavo&app=orvane"_s);
-        QTRY_COMPARE(steps.size(), 4);
-        QCOMPARE(steps, (QStringList{u"check started"_s, u"check ended"_s, u"reload"_s, u"update lunavo"_s}));
+        QTRY_COMPARE(steps.size(), 5);
+        QCOMPARE(steps, (QStringList{u"check started"_s, u"check ended"_s, u"reload started"_s, u"reload ended"_s,
+                                     u"update lunavo"_s}));
         QCOMPARE(asked, QStringList{u"Update Lunavo?"_s});
     }
 
@@ -94,7 +95,12 @@ private:
                 co_await QCoro::sleepFor(30ms);
                 steps.append(u"check ended"_s);
             },
-            .reload = [this] { steps.append(u"reload"_s); },
+            .reload = [this]() -> QCoro::Task<void> {
+                steps.append(u"reload started"_s);
+                // And the update for the reload.
+                co_await QCoro::sleepFor(30ms);
+                steps.append(u"reload ended"_s);
+            },
             .update = [this](const Varn& varn) -> QCoro::Task<void> {
                 steps.append(u"update "_s + varn.id);
                 co_return;

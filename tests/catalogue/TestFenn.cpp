@@ -48,6 +48,7 @@ private Q_SLOTS:
     void emptyMachine();
     void reloadSeesChanges();
     void everyReloadAnnouncesAllThreeInOrder();
+    void onAWorkerNothingWaitsAndTheResultComesInOneStep();
     void open();
 };
 
@@ -97,6 +98,37 @@ void TestFenn::everyReloadAnnouncesAllThreeInOrder()
     fenn.reload(); // nothing changed, still announced
     const QStringList once{QStringLiteral("installed"), QStringLiteral("nights"), QStringLiteral("episodes")};
     QCOMPARE(announced, once + once);
+}
+
+// The window's model: reload() returns before anything is read, and the
+// result arrives later as one step, announced in the same order; requests
+// while a scan runs end in one result that has seen them all.
+void TestFenn::onAWorkerNothingWaitsAndTheResultComesInOneStep()
+{
+    World world;
+    world.addNight(QStringLiteral("a.meta.json"), "a");
+    Fenn fenn(Varn::all(ids), world.workspace, Fenn::Scanning::onWorker);
+    QStringList announced;
+    connect(&fenn, &Fenn::installedChanged, this, [&] { announced.append(QStringLiteral("installed")); });
+    connect(&fenn, &Fenn::nightsChanged, this, [&] { announced.append(QStringLiteral("nights")); });
+    connect(&fenn, &Fenn::episodesChanged, this, [&] { announced.append(QStringLiteral("episodes")); });
+    connect(&fenn, &Fenn::reloaded, this, [&] { announced.append(QStringLiteral("reloaded")); });
+    QVERIFY(!fenn.scanned());
+    QVERIFY(fenn.scanning());
+    QVERIFY(fenn.nights().isEmpty()); // not read yet
+
+    world.addNight(QStringLiteral("b.meta.json"), "b");
+    fenn.reload();
+    world.addNight(QStringLiteral("c.meta.json"), "c");
+    fenn.reload();
+    QTRY_VERIFY(!fenn.scanning());
+    QVERIFY(fenn.scanned());
+    QCOMPARE(fenn.nights().size(), 3);
+    // One, two or three results, depending on how far each scan got; each whole and in order.
+    QVERIFY(!announced.isEmpty() && announced.size() % 4 == 0);
+    for (qsizetype i = 0; i < announced.size(); i += 4)
+        QCOMPARE(announced.mid(i, 4), (QStringList{QStringLiteral("installed"), QStringLiteral("nights"),
+                                                   QStringLiteral("episodes"), QStringLiteral("reloaded")}));
 }
 
 void TestFenn::open()
