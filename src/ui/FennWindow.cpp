@@ -1,5 +1,8 @@
 #include "ui/FennWindow.h"
 
+#include "ui/MonoButton.h"
+
+#include <QAction>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -16,6 +19,26 @@ FennWindow::FennWindow(Fenn& fenn, Updater& updater, FennView::Setup setup, QWid
     column->setContentsMargins(0, 0, 0, 0);
     m_view = new FennView(fenn, updater, std::move(setup), this);
     column->addWidget(m_view);
+
+    const auto shortcut = [this](const QString& name, QKeySequence::StandardKey key) {
+        auto* action = new QAction(name, this);
+        action->setShortcuts(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        return action;
+    };
+    m_check = shortcut(QStringLiteral("Check for updates"), QKeySequence::Refresh);
+    // The same as the header's button, so the label and tooltip tell how it went.
+    connect(m_check, &QAction::triggered, this, [this] { m_view->header().checkButton().click(); });
+    m_close = shortcut(QStringLiteral("Close window"), QKeySequence::Close);
+    connect(m_close, &QAction::triggered, this, &QWidget::close);
+    m_quit = shortcut(QStringLiteral("Quit"), QKeySequence::Quit);
+    connect(m_quit, &QAction::triggered, this, &FennWindow::quitRequested);
+}
+
+bool FennWindow::focusNextPrevChild(bool next)
+{
+    return m_view->moveFocus(next) || QWidget::focusNextPrevChild(next);
 }
 
 Qt::Edges FennWindow::edgesAt(const QPoint& point) const

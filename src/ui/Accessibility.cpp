@@ -1,0 +1,73 @@
+#include "ui/Accessibility.h"
+
+#include "ui/AccessibleButton.h"
+#include "ui/AccessibleProgress.h"
+#include "ui/AccessibleWindowControls.h"
+#include "ui/PlainButton.h"
+#include "ui/ProgressLine.h"
+#include "ui/WindowControls.h"
+
+#include <QAccessibleWidget>
+#include <QHash>
+
+namespace {
+
+const char roleProperty[] = "vfAccessibleRole";
+
+// Widgets whose interface needs nothing but a role; they keep their name and
+// description themselves.
+QAccessible::Role plainRole(const QString& className)
+{
+    static const QHash<QString, QAccessible::Role> roles{
+        {QStringLiteral("Mono"), QAccessible::StaticText},
+        {QStringLiteral("TextBlock"), QAccessible::StaticText},
+        {QStringLiteral("ShrinkingTitle"), QAccessible::Heading},
+        {QStringLiteral("SectionHeading"), QAccessible::Heading},
+        {QStringLiteral("Spinner"), QAccessible::Animation},
+        {QStringLiteral("QrCodeView"), QAccessible::Graphic},
+        {QStringLiteral("AppCard"), QAccessible::Grouping},
+        {QStringLiteral("ProjectCard"), QAccessible::Grouping},
+        {QStringLiteral("SectionBlock"), QAccessible::Grouping},
+        {QStringLiteral("HeaderBar"), QAccessible::ToolBar},
+    };
+    return roles.value(className, QAccessible::NoRole);
+}
+
+QAccessibleInterface* factory(const QString& className, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    // Asked once per class up the hierarchy; answered for the object's own.
+    if (!widget || className != QLatin1String(object->metaObject()->className()))
+        return nullptr;
+    if (auto* button = qobject_cast<PlainButton*>(widget))
+        return new AccessibleButton(button);
+    if (auto* line = qobject_cast<ProgressLine*>(widget))
+        return new AccessibleProgress(line);
+    if (auto* controls = qobject_cast<WindowControls*>(widget))
+        return new AccessibleWindowControls(controls);
+    const QVariant given = widget->property(roleProperty);
+    const QAccessible::Role role = given.isValid() ? QAccessible::Role(given.toInt()) : plainRole(className);
+    if (role == QAccessible::NoRole)
+        return nullptr;
+    return new QAccessibleWidget(widget, role);
+}
+
+} // namespace
+
+namespace Accessibility {
+
+void install()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(factory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+void setRole(QWidget* widget, QAccessible::Role role)
+{
+    widget->setProperty(roleProperty, int(role));
+}
+
+} // namespace Accessibility

@@ -1,0 +1,42 @@
+#include "ui/FocusFrame.h"
+
+#include "ui/FocusRing.h"
+
+#include <QEvent>
+#include <QPainter>
+
+FocusFrame::FocusFrame(double radius, QWidget* card)
+    : QWidget(card)
+    , m_radius(radius)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(card->rect());
+    hide();
+    card->installEventFilter(this);
+}
+
+bool FocusFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parent()) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            setGeometry(parentWidget()->rect());
+            break;
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            setVisible(FocusRing::shown(*parentWidget()));
+            raise();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FocusFrame::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    FocusRing::draw(painter, QRectF(rect()), m_radius);
+}

@@ -1,0 +1,26 @@
+#include "ui/PlainButton.h"
+
+#include "ui/Accessibility.h"
+
+#include <QKeyEvent>
+
+PlainButton::PlainButton(Kind kind, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_kind(kind)
+{
+    Accessibility::install();
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void PlainButton::keyPressEvent(QKeyEvent* event)
+{
+    // A held key presses once.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!event->isAutoRepeat() && isEnabled())
+            click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
