@@ -223,9 +223,7 @@ void AppCard::refresh()
 
 QList<QWidget*> AppCard::focusStops() const
 {
-    QList<QWidget*> stops{&m_job->tryAgain(), m_updatePill, m_openBeside, m_installPill, m_getPill, m_openPill};
-    stops.removeIf([this](const QWidget* stop) { return !stop->isVisibleTo(this) || !stop->isEnabled(); });
-    return stops;
+    return {&m_job->tryAgain(), m_updatePill, m_openBeside, m_installPill, m_getPill, m_openPill};
 }
 
 QString AppCard::accessibleSummary() const

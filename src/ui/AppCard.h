@@ -53,7 +53,7 @@ public:
     Action action() const { return m_action; }
     bool hover() const { return m_hover; }
     QColor accent() const;
-    // The controls the keyboard reaches now, in reading order.
+    // The controls the keyboard can reach, in reading order, shown or not.
     QList<QWidget*> focusStops() const;
     // What the card tells assistive technology besides its name: the
     // installed version or "Not installed", the tagline, and the state.

@@ -25,7 +25,7 @@ bool FocusFrame::eventFilter(QObject* watched, QEvent* event)
             break;
         case QEvent::FocusIn:
         case QEvent::FocusOut:
-            setVisible(FocusRing::shown(*parentWidget()));
+            setVisible(parentWidget()->hasFocus());
             raise();
             break;
         default:
@@ -37,6 +37,9 @@ bool FocusFrame::eventFilter(QObject* watched, QEvent* event)
 
 void FocusFrame::paintEvent(QPaintEvent*)
 {
+    // Shown while the card has the focus; drawn only while that came from the keyboard.
+    if (!FocusRing::shown(*parentWidget()))
+        return;
     QPainter painter(this);
     FocusRing::draw(painter, QRectF(rect()), m_radius);
 }

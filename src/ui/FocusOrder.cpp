@@ -15,11 +15,15 @@ FocusOrder::FocusOrder(HeaderBar& header, QList<AppCard*> apps, QList<ProjectGri
 {
 }
 
-QList<QWidget*> FocusOrder::fixedStops() const
+QList<QWidget*> FocusOrder::fixedStops(const QWidget* current) const
 {
     QList<QWidget*> stops = m_header.focusStops();
     for (const AppCard* card : m_apps)
         stops.append(card->focusStops());
+    const QWidget* top = m_header.window();
+    stops.removeIf([top, current](const QWidget* stop) {
+        return stop != current && (!stop->isVisibleTo(top) || !stop->isEnabled());
+    });
     return stops;
 }
 
@@ -42,12 +46,13 @@ QWidget* FocusOrder::enter(ProjectGrid* grid, bool first) const
     return first ? stops.first() : stops.last();
 }
 
-QWidget* FocusOrder::beyondGrid(const QList<ProjectGrid*>& grids, qsizetype index, bool next) const
+QWidget* FocusOrder::beyondGrid(const QList<ProjectGrid*>& grids, qsizetype index, bool next,
+                                const QWidget* current) const
 {
     const qsizetype other = next ? index + 1 : index - 1;
     if (other >= 0 && other < grids.size())
         return enter(grids[other], next);
-    const QList<QWidget*> fixed = fixedStops();
+    const QList<QWidget*> fixed = fixedStops(current);
     if (!fixed.isEmpty())
         return next ? fixed.first() : fixed.last();
     // Nothing outside the grids: round to the other end of them.
@@ -56,7 +61,7 @@ QWidget* FocusOrder::beyondGrid(const QList<ProjectGrid*>& grids, qsizetype inde
 
 QWidget* FocusOrder::target(QWidget* current, bool next) const
 {
-    const QList<QWidget*> fixed = fixedStops();
+    const QList<QWidget*> fixed = fixedStops(current);
     const QList<ProjectGrid*> grids = shownGrids();
 
     const qsizetype at = fixed.indexOf(current);
@@ -87,7 +92,7 @@ QWidget* FocusOrder::target(QWidget* current, bool next) const
             const QList<QWidget*> around = card->focusStops();
             return next ? around.first() : around.last();
         }
-        return beyondGrid(grids, g, next);
+        return beyondGrid(grids, g, next, current);
     }
 
     // From outside the order (nothing focused yet): its first or last stop.

@@ -22,12 +22,15 @@ public:
     bool move(QWidget* current, bool next);
 
 private:
-    QList<QWidget*> fixedStops() const;
+    // The header's and app cards' controls that can take the focus now; the
+    // current one too while it is being hidden (a pill that gives way to a
+    // job), so the focus moves on from its place rather than from the top.
+    QList<QWidget*> fixedStops(const QWidget* current) const;
     QList<ProjectGrid*> shownGrids() const;
     // The first or last stop of a grid's first or last project.
     QWidget* enter(ProjectGrid* grid, bool first) const;
     // The stop after (or before) everything in grid `index` of the shown ones: the next grid or the fixed part.
-    QWidget* beyondGrid(const QList<ProjectGrid*>& grids, qsizetype index, bool next) const;
+    QWidget* beyondGrid(const QList<ProjectGrid*>& grids, qsizetype index, bool next, const QWidget* current) const;
     QWidget* target(QWidget* current, bool next) const;
 
     HeaderBar& m_header;

@@ -28,8 +28,8 @@ void stroke(QPainter& painter, const QRectF& rect, double radius, double inset, 
 
 bool shown(const QWidget& widget)
 {
-    // Qt marks the window when the focus moves by key (Tab, a shortcut) and
-    // clears the mark when a click moves it.
+    // Qt marks the window when the focus moves by key (Tab, a shortcut); a
+    // press of the pointer in the window unmarks it (PlainButton, FennWindow).
     return widget.hasFocus() && widget.window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }
 

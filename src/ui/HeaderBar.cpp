@@ -104,7 +104,6 @@ QList<QWidget*> HeaderBar::focusStops() const
 {
     QList<QWidget*> stops{m_updatePill, m_check, m_phone};
     stops.append(QList<QWidget*>(m_links.cbegin(), m_links.cend()));
-    stops.removeIf([this](const QWidget* stop) { return !stop->isVisibleTo(this) || !stop->isEnabled(); });
     return stops;
 }
 

@@ -24,3 +24,11 @@ void PlainButton::keyPressEvent(QKeyEvent* event)
     }
     QAbstractButton::keyPressEvent(event);
 }
+
+void PlainButton::mousePressEvent(QMouseEvent* event)
+{
+    // Qt marks the window when the focus moves by key but never unmarks it:
+    // the pointer is in use again, so rings go until the next key move.
+    window()->setAttribute(Qt::WA_KeyboardFocusChange, false);
+    QAbstractButton::mousePressEvent(event);
+}

@@ -3,7 +3,8 @@
 #include <QAbstractButton>
 
 // What every borderless button of the window shares: it takes the keyboard
-// focus by Tab and by click, Return and Enter press it as Space does, and it
+// focus by Tab and by click (a click shows no focus ring: Qt marks only
+// keyboard moves), Return and Enter press it as Space does, and it
 // tells assistive technology whether it is a button or a link (a link's
 // destination is its accessible description).
 class PlainButton : public QAbstractButton {
@@ -18,6 +19,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     Kind m_kind;
