@@ -2,12 +2,12 @@
 
 #include "ui/AccessibleButton.h"
 #include "ui/AccessibleProgress.h"
+#include "ui/AccessibleView.h"
 #include "ui/AccessibleWindowControls.h"
 #include "ui/PlainButton.h"
 #include "ui/ProgressLine.h"
 #include "ui/WindowControls.h"
 
-#include <QAccessibleWidget>
 #include <QHash>
 
 namespace {
@@ -29,6 +29,8 @@ QAccessible::Role plainRole(const QString& className)
         {QStringLiteral("ProjectCard"), QAccessible::Grouping},
         {QStringLiteral("SectionBlock"), QAccessible::Grouping},
         {QStringLiteral("HeaderBar"), QAccessible::ToolBar},
+        // A plain widget as a window reads as a client area; this one is the application's frame.
+        {QStringLiteral("FennWindow"), QAccessible::Window},
     };
     return roles.value(className, QAccessible::NoRole);
 }
@@ -45,11 +47,10 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
         return new AccessibleProgress(line);
     if (auto* controls = qobject_cast<WindowControls*>(widget))
         return new AccessibleWindowControls(controls);
-    const QVariant given = widget->property(roleProperty);
-    const QAccessible::Role role = given.isValid() ? QAccessible::Role(given.toInt()) : plainRole(className);
-    if (role == QAccessible::NoRole)
+    const QAccessible::Role role = plainRole(className);
+    if (role == QAccessible::NoRole && !Accessibility::givenRole(widget))
         return nullptr;
-    return new QAccessibleWidget(widget, role);
+    return new AccessibleView(widget, role);
 }
 
 } // namespace
@@ -68,6 +69,14 @@ void install()
 void setRole(QWidget* widget, QAccessible::Role role)
 {
     widget->setProperty(roleProperty, int(role));
+}
+
+std::optional<QAccessible::Role> givenRole(const QWidget* widget)
+{
+    const QVariant given = widget->property(roleProperty);
+    if (!given.isValid())
+        return std::nullopt;
+    return QAccessible::Role(given.toInt());
 }
 
 } // namespace Accessibility

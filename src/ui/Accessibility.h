@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 
+#include <optional>
+
 class QWidget;
 
 // Tells Qt's accessibility layer what the window's own widgets are: buttons
@@ -16,8 +18,9 @@ namespace Accessibility {
 void install();
 
 // Gives one widget a role other than its class's, such as a status line
-// among labels. Takes effect when the widget's interface is made, so call it
-// as the widget is built.
+// among labels.
 void setRole(QWidget* widget, QAccessible::Role role);
+// The role given to a widget, if any.
+std::optional<QAccessible::Role> givenRole(const QWidget* widget);
 
 } // namespace Accessibility
