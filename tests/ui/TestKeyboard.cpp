@@ -191,6 +191,8 @@ private Q_SLOTS:
         QVERIFY(reach(u"Orvane Install \u00B7 0 MB"_s));
         press(key);
         QVERIFY(stage.updater->jobs().contains(u"orvane"_s));
+        // The pill gave way to the job: the focus moved on from its place, not back to the top.
+        QCOMPARE(describe(focused()), u"Kestrum Open"_s);
         QCOMPARE(stage.view().appCards().first()->action(), AppCard::Action::Job);
         QTRY_VERIFY_WITH_TIMEOUT(!stage.updater->jobs().contains(u"orvane"_s)
                                      || stage.updater->jobs().value(u"orvane"_s).failed,
