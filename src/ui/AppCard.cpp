@@ -245,7 +245,16 @@ QString AppCard::accessibleSummary() const
         break;
     }
     parts.removeAll(QString());
-    return parts.join(QStringLiteral(". "));
+    // Sentences as they are; a bare label ("v1.4") gets its full stop.
+    QString summary;
+    for (const QString& part : std::as_const(parts)) {
+        if (!summary.isEmpty())
+            summary += QLatin1Char(' ');
+        summary += part;
+        if (!part.endsWith(QLatin1Char('.')) && !part.endsWith(QChar(0x2026)))
+            summary += QLatin1Char('.');
+    }
+    return summary;
 }
 
 void AppCard::loadIcon(const std::optional<QString>& location)
