@@ -33,7 +33,8 @@ void LinkButton::paintEvent(QPaintEvent*)
         painter.setOpacity(0.7);
     painter.setFont(font());
     painter.setPen(m_color);
-    painter.drawText(rect().adjusted(ringRoom, ringRoom, -ringRoom, -ringRoom), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    painter.drawText(rect().adjusted(ringRoom, ringRoom, -ringRoom, -ringRoom),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
     if (FocusRing::shown(*this))
         FocusRing::draw(painter, rect(), 5);
 }

@@ -16,7 +16,8 @@ PlainButton::PlainButton(Kind kind, QWidget* parent)
 void PlainButton::keyPressEvent(QKeyEvent* event)
 {
     // A held key presses once.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain) {
         if (!event->isAutoRepeat() && isEnabled())
             click();
         event->accept();

@@ -44,7 +44,8 @@ QString said(QObject* object)
     QAccessibleInterface* face = read(object);
     if (!face)
         return u"(no interface)"_s;
-    return u"%1 | %2 | %3"_s.arg(int(face->role())).arg(face->text(QAccessible::Name), face->text(QAccessible::Description));
+    return u"%1 | %2 | %3"_s.arg(int(face->role()))
+        .arg(face->text(QAccessible::Name), face->text(QAccessible::Description));
 }
 
 void pressThrough(QObject* object)

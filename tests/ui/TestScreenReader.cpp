@@ -65,10 +65,13 @@ private Q_SLOTS:
         const QString log = world.root() + u"/session.log"_s;
         const QString system = world.systemApplications() + u"/Orvane.app"_s;
         const QString home = world.homeApplications() + u"/Orvane.app"_s;
-        const qint64 session = world.start(u"/bin/sh"_s, {QStringLiteral(VF_SOURCE_DIR "/tests/ui/screen-reader-session.sh"),
-                                                          QStringLiteral(VF_VARNFENN),
-                                                          QStringLiteral(VF_SOURCE_DIR "/tests/ui/press_install.py"),
-                                                          log, system, home});
+        const QStringList arguments{QStringLiteral(VF_SOURCE_DIR "/tests/ui/screen-reader-session.sh"),
+                                    QStringLiteral(VF_VARNFENN),
+                                    QStringLiteral(VF_SOURCE_DIR "/tests/ui/press_install.py"),
+                                    log,
+                                    system,
+                                    home};
+        const qint64 session = world.start(u"/bin/sh"_s, arguments);
         QVERIFY(session > 0);
 
         // The session ends by itself once the app is in place (or the client gave up).
