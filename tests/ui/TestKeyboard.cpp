@@ -233,6 +233,11 @@ private Q_SLOTS:
         QTRY_VERIFY(!stage.view().phone());
         QTRY_VERIFY(!stage.view().sheet());
         QCOMPARE(stage.view().header().phoneLabel(), u"Phone alerts \u00B7 on"_s);
+        // The focus goes back to the button that opened it, ring and all, once the window is active again.
+        QCOMPARE(stage.window->focusWidget(), &stage.view().header().phoneButton());
+        stage.window->activateWindow();
+        QTRY_COMPARE(focused(), &stage.view().header().phoneButton());
+        QVERIFY(FocusRing::shown(*focused()));
     }
 
     void shortcuts()
