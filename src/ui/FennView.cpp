@@ -2,7 +2,6 @@
 
 #include "catalogue/Fenn.h"
 #include "ui/EmptyState.h"
-#include "ui/MonoButton.h"
 #include "ui/ProjectGrid.h"
 #include "ui/SectionBlock.h"
 #include "ui/SlimScrollStyle.h"
@@ -151,8 +150,6 @@ void FennView::setPhone(bool phone)
         m_sheet = nullptr;
         // The token may have changed under the sheet.
         m_header->refresh();
-        // Back where the sheet was opened from, as a dialog's caller expects.
-        m_header->phoneButton().setFocus(Qt::OtherFocusReason);
     }
     Q_EMIT phoneChanged(m_phone);
 }
