@@ -86,6 +86,8 @@ int run(int& argc, char** argv, const LaunchOptions& options)
         window.raise();
         window.activateWindow();
     });
+    // Quitting ends the program as closing its last window does, sheets and alerts included.
+    QObject::connect(&window, &FennWindow::quitRequested, qApp, &QApplication::closeAllWindows);
     const std::function<void()> markFrame = developmentHooks();
     const FirstFrame firstFrame(&window, [&scene, &markFrame] {
         scene.beginChecking();

@@ -2,9 +2,11 @@
 
 #include "catalogue/Fenn.h"
 #include "platform/Workspace.h"
+#include "ui/Accessibility.h"
 #include "ui/CardSurface.h"
 #include "ui/Fonts.h"
 #include "ui/JobView.h"
+#include "ui/LinkButton.h"
 #include "ui/Mono.h"
 #include "ui/Pill.h"
 #include "ui/ShrinkingTitle.h"
@@ -34,6 +36,8 @@ AppCard::AppCard(Varn varn, int number, Fenn& fenn, Updater& updater, Setup setu
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setMinimumHeight(minimumHeight);
+    Accessibility::install();
+    setAccessibleName(m_varn.name);
     build();
 
     connect(&m_fenn, &Fenn::installedChanged, this, &AppCard::refresh);
@@ -92,10 +96,12 @@ void AppCard::build()
     m_iconView->setObjectName(QStringLiteral("icon"));
     m_iconView->setFixedSize(iconSize, iconSize);
     m_iconView->setScaledContents(true);
+    m_iconView->setAccessibleName(m_varn.name);
     m_iconView->setAttribute(Qt::WA_TransparentForMouseEvents);
     nameRow->addWidget(m_iconView, 0, Qt::AlignVCenter);
     m_name = new ShrinkingTitle(m_varn.name.toUpper(), 38, 0.5, Theme::text1(), 0.7, this);
     m_name->setObjectName(QStringLiteral("name"));
+    m_name->setAccessibleName(m_varn.name);
     nameRow->addWidget(m_name, 1, Qt::AlignVCenter);
     column->addLayout(nameRow);
 
@@ -128,7 +134,7 @@ void AppCard::build()
     m_updatePill = new Pill(QString(), accent(), Theme::ink(), true, m_updateRow);
     m_updatePill->setObjectName(QStringLiteral("update"));
     row->addWidget(m_updatePill, 0, Qt::AlignVCenter);
-    auto* openBeside = new Pill(QStringLiteral("Open"), std::nullopt, Theme::ink(), false, m_updateRow);
+    auto* openBeside = m_openBeside = new Pill(QStringLiteral("Open"), std::nullopt, Theme::ink(), false, m_updateRow);
     openBeside->setObjectName(QStringLiteral("openBeside"));
     row->addWidget(openBeside, 0, Qt::AlignVCenter);
     column->addWidget(m_updateRow);
@@ -218,7 +224,44 @@ void AppCard::refresh()
     m_openPill->setVisible(m_action == Action::Open);
 
     loadIcon(isInstalled ? std::optional(copy->url) : std::nullopt);
+    setAccessibleDescription(accessibleSummary());
     update();
+}
+
+QList<QWidget*> AppCard::focusStops() const
+{
+    return {&m_job->tryAgain(), m_updatePill, m_openBeside, m_installPill, m_getPill, m_openPill};
+}
+
+QString AppCard::accessibleSummary() const
+{
+    QStringList parts{m_version->text(), m_varn.line};
+    switch (m_action) {
+    case Action::Job:
+        parts << m_job->status().text();
+        break;
+    case Action::TooOld:
+        parts << m_tooOld->text();
+        break;
+    case Action::Update:
+        parts << m_updatePill->title() + QStringLiteral(" available");
+        break;
+    case Action::Install:
+    case Action::Get:
+    case Action::Open:
+        break;
+    }
+    parts.removeAll(QString());
+    // Sentences as they are; a bare label ("v1.4") gets its full stop.
+    QString summary;
+    for (const QString& part : std::as_const(parts)) {
+        if (!summary.isEmpty())
+            summary += QLatin1Char(' ');
+        summary += part;
+        if (!part.endsWith(QLatin1Char('.')) && !part.endsWith(QChar(0x2026)))
+            summary += QLatin1Char('.');
+    }
+    return summary;
 }
 
 void AppCard::loadIcon(const std::optional<QString>& location)

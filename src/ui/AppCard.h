@@ -52,6 +52,11 @@ public:
     Action action() const { return m_action; }
     bool hover() const { return m_hover; }
     QColor accent() const;
+    // The controls the keyboard can reach, in reading order, shown or not.
+    QList<QWidget*> focusStops() const;
+    // What the card tells assistive technology besides its name: the
+    // installed version or "Not installed", the tagline, and the state.
+    QString accessibleSummary() const;
 
     // "No. 03": two digits at least.
     static QString numberText(int number);
@@ -98,4 +103,5 @@ private:
     Pill* m_installPill = nullptr;
     Pill* m_getPill = nullptr;
     Pill* m_openPill = nullptr;
+    Pill* m_openBeside = nullptr;
 };

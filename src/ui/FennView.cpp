@@ -83,6 +83,14 @@ FennView::FennView(Fenn& fenn, Updater& updater, Setup setup, QWidget* parent)
     connect(&m_fenn, &Fenn::episodesChanged, this, &FennView::showEpisodes);
     showNights();
     showEpisodes();
+    m_focusOrder = std::make_unique<FocusOrder>(*m_header, m_appCards,
+                                                QList<ProjectGrid*>{m_nightsGrid, m_episodesGrid}, *m_page);
+}
+
+bool FennView::moveFocus(bool next)
+{
+    QWidget* current = window()->focusWidget();
+    return m_focusOrder->move(current, next);
 }
 
 FennView::~FennView()

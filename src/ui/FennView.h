@@ -2,12 +2,15 @@
 
 #include "ui/AdaptiveColumns.h"
 #include "ui/AppCard.h"
+#include "ui/FocusOrder.h"
 #include "ui/HeaderBar.h"
 #include "ui/PhoneAlertsSheet.h"
 
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+
+#include <memory>
 
 class EmptyState;
 class Fenn;
@@ -57,6 +60,9 @@ public:
     // The sheet while it is shown.
     PhoneAlertsSheet* sheet() const { return m_sheet; }
 
+    // Moves the keyboard focus one step along the reading order; false when nothing can take it.
+    bool moveFocus(bool next);
+
 Q_SIGNALS:
     void phoneChanged(bool phone);
 
@@ -87,4 +93,5 @@ private:
     EmptyState* m_noNights = nullptr;
     EmptyState* m_noEpisodes = nullptr;
     QPointer<PhoneAlertsSheet> m_sheet;
+    std::unique_ptr<FocusOrder> m_focusOrder;
 };

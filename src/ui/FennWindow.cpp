@@ -1,5 +1,8 @@
 #include "ui/FennWindow.h"
 
+#include "ui/MonoButton.h"
+
+#include <QAction>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -16,6 +19,30 @@ FennWindow::FennWindow(Fenn& fenn, Updater& updater, FennView::Setup setup, QWid
     column->setContentsMargins(0, 0, 0, 0);
     m_view = new FennView(fenn, updater, std::move(setup), this);
     column->addWidget(m_view);
+
+    // The desktop's own keys for each, and the common Ctrl one wherever the desktop has none.
+    const auto shortcut = [this](const QString& name, QKeySequence::StandardKey key, QKeySequence common) {
+        auto* action = new QAction(name, this);
+        QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+        if (!keys.contains(common))
+            keys.append(common);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        return action;
+    };
+    m_check = shortcut(QStringLiteral("Check for updates"), QKeySequence::Refresh, QKeySequence(Qt::CTRL | Qt::Key_R));
+    // The same as the header's button, so the label and tooltip tell how it went.
+    connect(m_check, &QAction::triggered, this, [this] { m_view->header().checkButton().click(); });
+    m_close = shortcut(QStringLiteral("Close window"), QKeySequence::Close, QKeySequence(Qt::CTRL | Qt::Key_W));
+    connect(m_close, &QAction::triggered, this, &QWidget::close);
+    m_quit = shortcut(QStringLiteral("Quit"), QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(m_quit, &QAction::triggered, this, &FennWindow::quitRequested);
+}
+
+bool FennWindow::focusNextPrevChild(bool next)
+{
+    return m_view->moveFocus(next) || QWidget::focusNextPrevChild(next);
 }
 
 Qt::Edges FennWindow::edgesAt(const QPoint& point) const
@@ -71,6 +98,12 @@ bool FennWindow::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     case QEvent::MouseButtonPress: {
+        // The pointer is in use: the focus ring goes until the next key move.
+        if (testAttribute(Qt::WA_KeyboardFocusChange)) {
+            setAttribute(Qt::WA_KeyboardFocusChange, false);
+            if (QWidget* focus = focusWidget())
+                focus->update();
+        }
         auto* mouse = static_cast<QMouseEvent*>(event);
         const Qt::Edges edges = edgesAt(mouse->position().toPoint());
         if (mouse->button() == Qt::LeftButton && edges && windowHandle()->startSystemResize(edges))

@@ -1,6 +1,7 @@
 #include "ui/HeaderBar.h"
 
 #include "alerts/PhoneAlerts.h"
+#include "ui/Accessibility.h"
 #include "ui/Mono.h"
 #include "ui/MonoButton.h"
 #include "ui/Pill.h"
@@ -31,6 +32,8 @@ HeaderBar::HeaderBar(Updater& updater, Setup setup, QWidget* parent)
 {
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    Accessibility::install();
+    setAccessibleName(QStringLiteral("Varn Fenn"));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(leadingInset, 0, trailingInset, 0);
@@ -38,6 +41,7 @@ HeaderBar::HeaderBar(Updater& updater, Setup setup, QWidget* parent)
 
     m_icon = new QLabel(this);
     m_icon->setFixedSize(iconSize, iconSize);
+    m_icon->setAccessibleName(QStringLiteral("Varn Fenn"));
     m_icon->setPixmap(m_setup.icon.pixmap(QSize(iconSize, iconSize), devicePixelRatioF()));
     row->addWidget(m_icon);
 
@@ -48,6 +52,8 @@ HeaderBar::HeaderBar(Updater& updater, Setup setup, QWidget* parent)
 
     m_jobStatus = new Mono(QString(), statusSize, Theme::text2(), this);
     m_jobStatus->setObjectName(QStringLiteral("selfUpdateStatus"));
+    // Read out whenever the self-update moves on a step.
+    Accessibility::setRole(m_jobStatus, QAccessible::StatusBar);
     row->addWidget(m_jobStatus);
     m_updatePill = new Pill(QString(), Theme::lime(), Theme::ink(), false, this);
     m_updatePill->setObjectName(QStringLiteral("selfUpdatePill"));
@@ -67,10 +73,11 @@ HeaderBar::HeaderBar(Updater& updater, Setup setup, QWidget* parent)
     row->addWidget(m_phone);
 
     for (const auto& [title, path] : pages()) {
-        auto* link = new MonoButton(title, Theme::text2(), buttonInset, this);
+        auto* link = new MonoButton(title, Theme::text2(), buttonInset, this, PlainButton::Kind::Link);
         QUrl address = m_setup.site;
         address.setPath(path);
         link->setToolTip(address.toString());
+        link->setAccessibleDescription(address.toString());
         connect(link, &QAbstractButton::clicked, this, [this, address] {
             if (m_setup.browse)
                 m_setup.browse(address);
@@ -91,6 +98,13 @@ HeaderBar::HeaderBar(Updater& updater, Setup setup, QWidget* parent)
     connect(&m_updater, &Updater::problemChanged, this, &HeaderBar::refresh);
     connect(&m_updater, &Updater::lastCheckChanged, this, &HeaderBar::refresh);
     refresh();
+}
+
+QList<QWidget*> HeaderBar::focusStops() const
+{
+    QList<QWidget*> stops{m_updatePill, m_check, m_phone};
+    stops.append(QList<QWidget*>(m_links.cbegin(), m_links.cend()));
+    return stops;
 }
 
 QList<std::pair<QString, QString>> HeaderBar::pages()

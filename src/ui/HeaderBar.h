@@ -54,6 +54,8 @@ public:
     MonoButton& phoneButton() const { return *m_phone; }
     QList<MonoButton*> links() const { return m_links; }
     WindowControls& windowControls() const { return *m_controls; }
+    // The controls the keyboard can reach, left to right, shown or not.
+    QList<QWidget*> focusStops() const;
 
     // The site's pages the bar links to, in order: title and path.
     static QList<std::pair<QString, QString>> pages();

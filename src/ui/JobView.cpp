@@ -1,5 +1,6 @@
 #include "ui/JobView.h"
 
+#include "ui/Accessibility.h"
 #include "ui/Fonts.h"
 #include "ui/LinkButton.h"
 #include "ui/ProgressLine.h"
@@ -27,6 +28,8 @@ JobView::JobView(const QColor& accent, QWidget* parent)
 
     m_status = new TextBlock(Fonts::text(statusSize), Theme::text2(), 3, this);
     m_status->setObjectName(QStringLiteral("status"));
+    // Each step and the failure are read out as they come.
+    Accessibility::setRole(m_status, QAccessible::StatusBar);
     column->addWidget(m_status);
 
     m_tryAgain = new LinkButton(QStringLiteral("Try again"), Fonts::text(statusSize), Theme::text1(), this);

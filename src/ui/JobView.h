@@ -27,7 +27,7 @@ public:
     const ProgressLine& progress() const { return *m_progress; }
     const Spinner& spinner() const { return *m_spinner; }
     const TextBlock& status() const { return *m_status; }
-    const LinkButton& tryAgain() const { return *m_tryAgain; }
+    LinkButton& tryAgain() const { return *m_tryAgain; }
 
 Q_SIGNALS:
     void tryAgainClicked();

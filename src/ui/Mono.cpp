@@ -1,5 +1,6 @@
 #include "ui/Mono.h"
 
+#include "ui/Accessibility.h"
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
 
@@ -14,6 +15,8 @@ Mono::Mono(const QString& s, double size, QColor color, QWidget* parent)
     , m_size(size)
     , m_color(color.isValid() ? color : Theme::text3())
 {
+    Accessibility::install();
+    setAccessibleName(m_s);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -23,6 +26,8 @@ void Mono::setText(const QString& s)
     if (s == m_s)
         return;
     m_s = s;
+    // Read out as written, not upper-cased; a change is announced.
+    setAccessibleName(s);
     updateGeometry();
     update();
 }

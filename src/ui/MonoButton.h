@@ -1,18 +1,21 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "ui/PlainButton.h"
+
 #include <QColor>
 
 // A plain button without a border whose label is a Mono: the header's check,
-// phone-alerts and site buttons, the sheet's "Done". Takes no keyboard focus,
-// so no focus ring is ever drawn.
-class MonoButton : public QAbstractButton {
+// phone-alerts and site buttons, the sheet's "Done". A little room on either
+// side of the label holds the keyboard focus ring.
+class MonoButton : public PlainButton {
     Q_OBJECT
 
 public:
     static constexpr double size = 10.5;
+    static constexpr int ringRoom = 6;
 
-    MonoButton(const QString& label, const QColor& color, int leadingInset = 0, QWidget* parent = nullptr);
+    MonoButton(const QString& label, const QColor& color, int leadingInset = 0, QWidget* parent = nullptr,
+               Kind kind = Kind::Button);
 
     QString label() const { return text(); }
     void setLabel(const QString& label);

@@ -1,6 +1,7 @@
 #include "ui/PhoneAlertsSheet.h"
 
 #include "alerts/PhoneAlerts.h"
+#include "ui/Accessibility.h"
 #include "ui/Fonts.h"
 #include "ui/LinkButton.h"
 #include "ui/Mono.h"
@@ -11,6 +12,7 @@
 #include "ui/TextBlock.h"
 #include "ui/Theme.h"
 
+#include <QAction>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -104,6 +106,8 @@ PhoneAlertsSheet::PhoneAlertsSheet(Setup setup, QWidget* parent)
     connect(m_send, &QAbstractButton::clicked, this, &PhoneAlertsSheet::sendTest);
     testRow->addWidget(m_send, 0, Qt::AlignVCenter);
     m_status = new Mono(QString(), Mono::defaultSize, Theme::text2(), m_onArea);
+    // "Sending…" and the outcome are read out as they come.
+    Accessibility::setRole(m_status, QAccessible::StatusBar);
     testRow->addWidget(m_status, 1, Qt::AlignVCenter);
     stepColumn->addLayout(testRow);
     stepColumn->addStretch(1);
@@ -111,7 +115,6 @@ PhoneAlertsSheet::PhoneAlertsSheet(Setup setup, QWidget* parent)
     onColumn->addLayout(m_pairRow);
     m_turnOff = new LinkButton(QStringLiteral("Turn alerts off"), QFontDatabase::systemFont(QFontDatabase::GeneralFont),
                                Theme::text2(), m_onArea);
-    m_turnOff->setFocusPolicy(Qt::NoFocus);
     connect(m_turnOff, &QAbstractButton::clicked, this, &PhoneAlertsSheet::turnOff);
     onColumn->addWidget(m_turnOff, 0, Qt::AlignLeft);
     column->addWidget(m_onArea);
@@ -122,6 +125,14 @@ PhoneAlertsSheet::PhoneAlertsSheet(Setup setup, QWidget* parent)
     connect(m_done, &QAbstractButton::clicked, this, &QDialog::accept);
     doneRow->addWidget(m_done);
     column->addLayout(doneRow);
+
+    // Return is the default button's, even while another control has the
+    // focus (Space presses that one); Escape closes the sheet as a dialog does.
+    auto* done = new QAction(this);
+    done->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    done->setShortcutContext(Qt::WindowShortcut);
+    connect(done, &QAction::triggered, m_done, &QAbstractButton::click);
+    addAction(done);
 
     refresh();
 }
@@ -184,6 +195,10 @@ void PhoneAlertsSheet::refresh()
             // Without an image the steps stand alone.
             if (const auto image = PhoneAlerts::qr(address.toString(QUrl::FullyEncoded))) {
                 m_code = new QrCodeView(*image, m_onArea);
+                m_code->setAccessibleName(QStringLiteral("Pairing code"));
+                m_code->setAccessibleDescription(
+                    QStringLiteral("A QR code to scan with your phone's camera; it opens ")
+                    + address.toString(QUrl::RemoveQuery));
                 m_pairRow->insertWidget(0, m_code, 0, Qt::AlignTop);
                 m_code->setVisible(m_onArea->isVisible());
             }

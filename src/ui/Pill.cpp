@@ -1,5 +1,6 @@
 #include "ui/Pill.h"
 
+#include "ui/FocusRing.h"
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
 
@@ -9,15 +10,13 @@
 #include <cmath>
 
 Pill::Pill(const QString& title, std::optional<QColor> fill, QColor ink, bool full, QWidget* parent)
-    : QAbstractButton(parent)
+    : PlainButton(Kind::Button, parent)
     , m_fill(std::move(fill))
     , m_ink(std::move(ink))
     , m_full(full)
 {
     setText(title);
     setFont(Fonts::text(titleSize));
-    setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::PointingHandCursor);
     // A full pill takes all the width its container offers; otherwise it keeps its natural width.
     setSizePolicy(full ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (full)
@@ -89,4 +88,7 @@ void Pill::paintEvent(QPaintEvent*)
     painter.setPen(titleColor());
     painter.drawText(label, Qt::AlignCenter | Qt::TextSingleLine,
                      metrics.elidedText(text(), Qt::ElideRight, label.width() + 0.5));
+
+    if (FocusRing::shown(*this))
+        FocusRing::draw(painter, frame, frame.height() / 2);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "ui/PlainButton.h"
 #include <QColor>
 #include <QPainterPath>
 
@@ -9,8 +9,9 @@
 // A capsule-shaped button: the title in the text face at 13, 18 of padding on
 // each side, 34 high. Filled with `fill` (title in `ink`), or outlined with a
 // hairline (title in the primary text colour). The whole capsule is the hit
-// area. Connect to clicked() for its action.
-class Pill : public QAbstractButton {
+// area. Connect to clicked() for its action. The keyboard focus ring follows
+// the capsule.
+class Pill : public PlainButton {
     Q_OBJECT
 
 public:

@@ -1,16 +1,20 @@
 #include "ui/ProgressLine.h"
 
+#include "ui/Accessibility.h"
 #include "ui/Pill.h"
 #include "ui/Theme.h"
 
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 ProgressLine::ProgressLine(const QColor& tint, QWidget* parent)
     : QWidget(parent)
     , m_tint(tint)
 {
+    Accessibility::install();
+    setAccessibleName(QStringLiteral("Download"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -22,6 +26,10 @@ void ProgressLine::setFraction(double fraction)
         return;
     m_fraction = fraction;
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, int(std::lround(fraction * 100)));
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 QRectF ProgressLine::filled(const QRectF& track, double fraction)

@@ -2,7 +2,9 @@
 
 #include "catalogue/Fenn.h"
 #include "catalogue/Projects.h"
+#include "ui/Accessibility.h"
 #include "ui/CardSurface.h"
+#include "ui/FocusFrame.h"
 #include "ui/Fonts.h"
 #include "ui/Mono.h"
 #include "ui/ProjectLinkButton.h"
@@ -12,6 +14,7 @@
 
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -24,6 +27,11 @@ ProjectCard::ProjectCard(Project project, Fenn& fenn, QWidget* parent)
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    // Reached by Tab, so the keyboard walks the projects one by one; a click
+    // on the card does nothing, so it doesn't take the focus either.
+    setFocusPolicy(Qt::TabFocus);
+    Accessibility::install();
+    setAccessibleName(m_project.name);
 
     auto* column = new QVBoxLayout(this);
     // The 1-pixel border stays outside every child, so nothing paints over it.
@@ -61,12 +69,15 @@ ProjectCard::ProjectCard(Project project, Fenn& fenn, QWidget* parent)
                 if (const auto app = Varn::named(m_fenn.catalogue(), id))
                     m_fenn.open(*app, url);
             });
+            button->setDestination(link.url);
             row->addWidget(button);
             m_links.append(button);
         }
         row->addStretch(1);
         info->addLayout(row);
     }
+
+    new FocusFrame(radius, this);
 
     connect(&m_fenn, &Fenn::installedChanged, this, &ProjectCard::refresh);
     refresh();
@@ -85,6 +96,39 @@ void ProjectCard::refresh()
         button->setToolTip(isInstalled ? QStringLiteral("Open in ") + button->text()
                                        : button->text() + QStringLiteral(" isn't installed"));
     }
+    // The badge is a picture; its state is read out with the date.
+    QString summary = m_date->text();
+    if (m_project.missing)
+        summary += QStringLiteral(". Drive not connected");
+    setAccessibleDescription(summary);
+}
+
+QList<QWidget*> ProjectCard::focusStops() const
+{
+    QList<QWidget*> stops{const_cast<ProjectCard*>(this)};
+    for (ProjectLinkButton* button : m_links) {
+        if (button->isEnabled() && button->isVisibleTo(this))
+            stops.append(button);
+    }
+    return stops;
+}
+
+void ProjectCard::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+        if (!event->isAutoRepeat()) {
+            for (ProjectLinkButton* button : std::as_const(m_links)) {
+                if (button->isEnabled()) {
+                    button->click();
+                    break;
+                }
+            }
+        }
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QString ProjectCard::abbreviatedDate(const QDate& date, const QLocale& locale)

@@ -31,6 +31,8 @@ public:
     const TextBlock& nameLabel() const { return *m_name; }
     const Mono& dateLabel() const { return *m_date; }
     const ThumbnailView& thumbnail() const { return *m_thumbnail; }
+    // The card itself, then the link buttons that can open, in reading order.
+    QList<QWidget*> focusStops() const;
 
     // The date, abbreviated in the locale's style without the time, then
     // " · " and the detail when there is one.
@@ -41,6 +43,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Return, Enter or Space on the focused card opens the project as its first usable link does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Reads the model afresh: which link buttons can open.

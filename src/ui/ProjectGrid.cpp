@@ -4,6 +4,7 @@
 #include "ui/ProjectCard.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QScrollBar>
@@ -59,6 +60,35 @@ ProjectCard* ProjectGrid::card(int index) const
     if (index < 0 || index >= m_keys.size())
         return nullptr;
     return m_cards.value(m_keys[index]);
+}
+
+int ProjectGrid::indexOf(const QWidget* widget) const
+{
+    for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
+        if (widget && (it.value() == widget || it.value()->isAncestorOf(widget)))
+            return int(m_keys.indexOf(it.key()));
+    }
+    return -1;
+}
+
+ProjectCard* ProjectGrid::reveal(int index)
+{
+    if (index < 0 || index >= m_projects.size())
+        return nullptr;
+    findScrollArea();
+    if (m_viewport && m_viewport->isAncestorOf(this)) {
+        const QRect cell = cellRect(index);
+        const QRect shown(mapTo(m_viewport, cell.topLeft()), cell.size());
+        QScrollBar* bar = m_scroll->verticalScrollBar();
+        // A row's spacing of room above or below, the top first when the card is taller than the view.
+        if (shown.top() < rowSpacing)
+            bar->setValue(bar->value() + shown.top() - rowSpacing);
+        else if (shown.bottom() > m_viewport->height() - rowSpacing)
+            bar->setValue(bar->value()
+                          + std::min(shown.bottom() - m_viewport->height() + rowSpacing, shown.top() - rowSpacing));
+    }
+    place();
+    return card(index);
 }
 
 ProjectGrid::Shape ProjectGrid::shapeOf(const Project& project) const
@@ -224,8 +254,24 @@ void ProjectGrid::place()
             }
         }
     }
-    // Cards that left the view go; a click that is still running finishes first.
-    for (ProjectCard* gone : std::as_const(m_cards)) {
+    // Cards that left the view go; a click that is still running finishes
+    // first. The card holding the keyboard focus stays, so the focus keeps
+    // its place in the order while the page scrolls away from it. Any other
+    // focus in a card that goes is let go first: hiding a focused widget
+    // would move the focus on, and scroll the page back to it.
+    QWidget* focus = QApplication::focusWidget();
+    const bool byKeyboard = focus && focus->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+    for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
+        ProjectCard* gone = it.value();
+        if (focus && (gone == focus || gone->isAncestorOf(focus))) {
+            const qsizetype index = m_keys.indexOf(it.key());
+            if (byKeyboard && index >= 0 && gone->project() == m_projects[index] && w > 0) {
+                gone->setGeometry(cellRect(int(index)));
+                keep.insert(it.key(), gone);
+                continue;
+            }
+            focus->clearFocus();
+        }
         gone->hide();
         gone->deleteLater();
     }

@@ -36,6 +36,10 @@ public:
     ProjectCard* card(int index) const;
     // Where a project's cell is, at the current width.
     QRect cellRect(int index) const;
+    // The position of the project whose card holds a widget; -1 for none.
+    int indexOf(const QWidget* widget) const;
+    // Scrolls a project's cell into view and gives its card, made if need be.
+    ProjectCard* reveal(int index);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -1,9 +1,11 @@
 #include "ui/ProjectLinkButton.h"
 
+#include "ui/FocusRing.h"
 #include "ui/Fonts.h"
 #include "ui/Pill.h"
 #include "ui/Theme.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -11,15 +13,13 @@
 
 ProjectLinkButton::ProjectLinkButton(const QString& varnID, const QString& name, const QColor& accent,
                                      QWidget* parent)
-    : QAbstractButton(parent)
+    : PlainButton(Kind::Link, parent)
     , m_varnID(varnID)
     , m_accent(accent)
 {
     setText(name);
     setObjectName(varnID);
     setFont(Fonts::text(titleSize));
-    setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -29,6 +29,25 @@ void ProjectLinkButton::setOpacity(double opacity)
         return;
     m_opacity = opacity;
     update();
+}
+
+void ProjectLinkButton::setDestination(const QUrl& destination)
+{
+    m_destination = destination;
+    describe();
+}
+
+void ProjectLinkButton::describe()
+{
+    const QString where = m_destination.toString();
+    setAccessibleDescription(toolTip().isEmpty() ? where : toolTip() + QStringLiteral(": ") + where);
+}
+
+bool ProjectLinkButton::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTipChange)
+        describe();
+    return PlainButton::event(event);
 }
 
 QSize ProjectLinkButton::sizeHint() const
@@ -55,4 +74,9 @@ void ProjectLinkButton::paintEvent(QPaintEvent*)
     painter.setFont(font());
     painter.setPen(Theme::text1());
     painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+
+    if (FocusRing::shown(*this)) {
+        painter.setOpacity(1.0);
+        FocusRing::draw(painter, frame, frame.height() / 2);
+    }
 }

@@ -1,11 +1,14 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "ui/PlainButton.h"
+
 #include <QColor>
+#include <QUrl>
 
 // One way to open a project: a small capsule with the app's coloured dot and
-// its name. Drawn at reduced strength when it can't be used.
-class ProjectLinkButton : public QAbstractButton {
+// its name. Drawn at reduced strength when it can't be used. To assistive
+// technology a link, described by its tooltip and its destination.
+class ProjectLinkButton : public PlainButton {
     Q_OBJECT
 
 public:
@@ -21,15 +24,21 @@ public:
     QColor accent() const { return m_accent; }
     double opacity() const { return m_opacity; }
     void setOpacity(double opacity);
+    QUrl destination() const { return m_destination; }
+    void setDestination(const QUrl& destination);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QString m_varnID;
     QColor m_accent;
     double m_opacity = 1.0;
+    QUrl m_destination;
+
+    void describe();
 };

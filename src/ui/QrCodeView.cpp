@@ -1,11 +1,14 @@
 #include "ui/QrCodeView.h"
 
+#include "ui/Accessibility.h"
+
 #include <QPainter>
 
 QrCodeView::QrCodeView(QImage code, QWidget* parent)
     : QWidget(parent)
     , m_code(std::move(code))
 {
+    Accessibility::install();
     setFixedSize(sizeHint());
 }
 

@@ -1,5 +1,6 @@
 #include "ui/SectionBlock.h"
 
+#include "ui/Accessibility.h"
 #include "ui/SectionHeading.h"
 
 #include <QVBoxLayout>
@@ -9,6 +10,8 @@ SectionBlock::SectionBlock(const QString& title, std::optional<QString> note, QW
     , m_heading(new SectionHeading(title, std::move(note), this))
     , m_content(content)
 {
+    Accessibility::install();
+    setAccessibleName(title);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);

@@ -1,5 +1,6 @@
 #include "ui/SectionHeading.h"
 
+#include "ui/Accessibility.h"
 #include "ui/Fonts.h"
 #include "ui/Mono.h"
 #include "ui/Theme.h"
@@ -14,6 +15,9 @@ SectionHeading::SectionHeading(const QString& title, std::optional<QString> note
     , m_title(shownTitle(title))
     , m_note(std::move(note))
 {
+    Accessibility::install();
+    // The title as written, with the note after it: "Nights, Orvane · Kestrum".
+    setAccessibleName(m_note ? title + QStringLiteral(", ") + *m_note : title);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }

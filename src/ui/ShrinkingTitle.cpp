@@ -1,5 +1,6 @@
 #include "ui/ShrinkingTitle.h"
 
+#include "ui/Accessibility.h"
 #include "ui/Fonts.h"
 
 #include <QFontMetricsF>
@@ -16,6 +17,8 @@ ShrinkingTitle::ShrinkingTitle(const QString& text, double size, double letterSp
     , m_color(color)
     , m_minimumScale(minimumScale)
 {
+    Accessibility::install();
+    setAccessibleName(m_text);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }

@@ -1,5 +1,6 @@
 #include "ui/Spinner.h"
 
+#include "ui/Accessibility.h"
 #include "ui/Theme.h"
 
 #include <QPainter>
@@ -8,6 +9,8 @@ Spinner::Spinner(const QColor& color, QWidget* parent)
     : QWidget(parent)
     , m_color(color)
 {
+    Accessibility::install();
+    setAccessibleName(QStringLiteral("Working"));
     setFixedSize(diameter, diameter);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_timer.setInterval(40);

@@ -1,5 +1,7 @@
 #include "ui/TextBlock.h"
 
+#include "ui/Accessibility.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -12,6 +14,7 @@ TextBlock::TextBlock(const QFont& font, const QColor& color, int maxLines, QWidg
     , m_color(color)
     , m_maxLines(maxLines)
 {
+    Accessibility::install();
     setFont(font);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -24,6 +27,8 @@ void TextBlock::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
+    // Also announces the change to assistive technology.
+    setAccessibleName(text);
     updateGeometry();
     update();
 }

@@ -1,5 +1,6 @@
 #include "ui/WindowControls.h"
 
+#include "ui/Accessibility.h"
 #include "ui/Theme.h"
 
 #include <QMouseEvent>
@@ -31,6 +32,7 @@ QColor litColor(WindowControls::Button button)
 WindowControls::WindowControls(QWidget* parent)
     : QWidget(parent)
 {
+    Accessibility::install();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::NoFocus);
     setToolTip(QString());
