@@ -40,7 +40,6 @@ public:
             .card = {.workspace = rig.workspace,
                      .resources = QStringLiteral(VF_SOURCE_DIR "/Resources"),
                      .site = site.base(),
-                     .systemMajor = 26,
                      .browse = [this](const QUrl& url) { browsed.append(url); }},
             .header = {.site = site.base(),
                        .appSupport = rig.places.appSupport,
