@@ -28,8 +28,14 @@ endif()
 # vf_precompile(target HEADERS...): the headers most of the target's files
 # include, parsed once. Each layer lists only what it may use itself.
 option(VF_PCH "Precompiled headers" ON)
+# A layer's files are also compiled eight to a unit: loading the precompiled
+# header costs each unit seconds, whatever its size.
+option(VF_UNITY "Unity builds of the layers" ON)
 function(vf_precompile target)
   if(VF_PCH)
     target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+  if(VF_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
 endfunction()
