@@ -15,6 +15,7 @@
 #include "Settings.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QSettings>
 #include <QTimer>
 
@@ -55,6 +56,9 @@ int AppDelegate::launch(int& argc, char** argv)
 {
     // Before any thread exists: each thread reads it when it is made.
     EventDispatch::preferQts();
+    // A thumbnail that can't be decoded is left out without a word, but Qt's
+    // image plugins would say why on standard error, which is for our errors.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*.warning=false"));
     // Before any option is looked at, so a crash anywhere after is reported.
     const QByteArray dsn = BuildSettings::crashReportDSN();
     CrashReports::start(CrashReports::Setup::forThisProcess(argc, argv, dsn.constData(), Settings::extraCA));

@@ -5,9 +5,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <QLoggingCategory>
-
-#include <mutex>
 
 namespace Thumbnail {
 
@@ -15,16 +12,6 @@ namespace {
 
 // A thumbnail, not a photo library: anything bigger is left out.
 constexpr qint64 maxThumbnailSize = 16 * 1024 * 1024;
-
-// A picture that can't be decoded is left out without a word, but the image
-// plugins say why on standard error, which the list run keeps for errors.
-void quietImagePlugins()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*.warning=false"));
-    });
-}
 
 } // namespace
 
@@ -35,7 +22,6 @@ bool readable(const QByteArray& encoded)
     QByteArray data = encoded; // shares, no copy
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    quietImagePlugins();
     QImageReader reader(&buffer);
     const QSize size = reader.size();
     if (!reader.canRead() || !size.isValid() || size.isEmpty())
