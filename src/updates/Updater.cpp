@@ -236,11 +236,14 @@ QCoro::Task<InstallOutcome> Updater::updateApp(Varn varn, QPointer<Fenn> fenn)
 QCoro::Task<InstallOutcome> Updater::updateSelf()
 {
     const std::optional<Release> release = fennUpdate();
-    if (!release)
-        return [](bool listed) -> QCoro::Task<InstallOutcome> {
-            co_return NothingToDo{listed ? NothingToDo::Why::UpToDate : NothingToDo::Why::NotOffered};
-        }(m_manifest && m_manifest->apps.contains(selfID.toStdString()));
-    return installRelease(selfID, *release, std::nullopt, OwnApp::name, {});
+    if (!release) {
+        const bool listed = m_manifest && m_manifest->apps.contains(selfID.toStdString());
+        co_return NothingToDo{listed ? NothingToDo::Why::UpToDate : NothingToDo::Why::NotOffered};
+    }
+    // Named, not temporaries: g++ 12 may destroy temporaries of a co_await expression twice.
+    const std::optional<QString> over;
+    const QStringList bundleIDs;
+    co_return co_await installRelease(selfID, *release, over, OwnApp::name, bundleIDs);
 }
 
 QCoro::Task<InstallOutcome> Updater::install(const QString& id, const Release& release,
