@@ -3,6 +3,8 @@
 #include "platform/BundleInfo.h"
 #include "platform/OwnBundle.h"
 
+#include "SolidJpeg.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
@@ -18,13 +20,7 @@ const QString fixture = QStringLiteral(VF_FIXTURES_DIR "/list-home");
 
 QByteArray jpeg(QColor color)
 {
-    QImage image(160, 90, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
+    return solidJpeg(QSize(160, 90), color);
 }
 
 QByteArray readAll(const QString& path)

@@ -5,6 +5,8 @@
 
 #include "catalogue/ProjectCache.h"
 
+#include "SolidJpeg.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -22,13 +24,7 @@ namespace {
 
 QByteArray jpeg(QColor color)
 {
-    QImage image(64, 36, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
+    return solidJpeg(QSize(64, 36), color);
 }
 
 struct Home {

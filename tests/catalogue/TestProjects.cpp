@@ -1,5 +1,7 @@
 #include "catalogue/Projects.h"
 
+#include "SolidJpeg.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -11,13 +13,7 @@ namespace {
 
 QByteArray jpeg(QColor color = Qt::green)
 {
-    QImage image(64, 36, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
+    return solidJpeg(QSize(64, 36), color);
 }
 
 QByteArray png()

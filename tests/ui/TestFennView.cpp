@@ -7,6 +7,7 @@
 
 #include "BundleMaker.h"
 #include "Rig.h"
+#include "ViewSetup.h"
 #include "catalogue/Fenn.h"
 #include "platform/BundleInfo.h"
 #include "ui/AppMark.h"
@@ -73,20 +74,7 @@ struct Stage {
                          .version = u"1.0"_s, .build = u"100"_s};
         updater = rig.updater();
         fenn = std::make_unique<Fenn>(Varn::all({}), rig.workspace);
-        FennView::Setup setup{
-            .card = {.workspace = rig.workspace,
-                     .resources = QStringLiteral(VF_SOURCE_DIR "/Resources"),
-                     .site = site.base(),
-                     .browse = [this](const QUrl& url) { browsed.append(url); }},
-            .header = {.site = site.base(),
-                       .appSupport = rig.places.appSupport,
-                       .icon = AppMark::icon(),
-                       .browse = [this](const QUrl& url) { browsed.append(url); }},
-            .alerts = {.appSupport = rig.places.appSupport,
-                       .site = {site.base(), site.host(), SiteProcess::tlsPem(u"ca.pem"_s)}},
-            .arguments = std::move(arguments),
-        };
-        view = std::make_unique<FennView>(*fenn, *updater, std::move(setup));
+        view = std::make_unique<FennView>(*fenn, *updater, viewSetup(rig, site, browsed, std::move(arguments)));
         view->resize(1100, 780);
     }
 

@@ -9,6 +9,7 @@
 #include "BundleMaker.h"
 #include "FontsForTests.h"
 #include "Rig.h"
+#include "ViewSetup.h"
 #include "catalogue/Fenn.h"
 #include "ui/AppMark.h"
 #include "ui/FennWindow.h"
@@ -36,20 +37,8 @@ public:
             writeNight(i);
         updater = rig.updater();
         fenn = std::make_unique<Fenn>(Varn::all(familyIDs()), rig.workspace);
-        FennView::Setup setup{
-            .card = {.workspace = rig.workspace,
-                     .resources = QStringLiteral(VF_SOURCE_DIR "/Resources"),
-                     .site = site.base(),
-                     .browse = [this](const QUrl& url) { browsed.append(url); }},
-            .header = {.site = site.base(),
-                       .appSupport = rig.places.appSupport,
-                       .icon = AppMark::icon(),
-                       .browse = [this](const QUrl& url) { browsed.append(url); }},
-            .alerts = {.appSupport = rig.places.appSupport,
-                       .site = {site.base(), site.host(), SiteProcess::tlsPem(QStringLiteral("ca.pem"))}},
-            .arguments = {QStringLiteral("varnfenn")},
-        };
-        window = std::make_unique<FennWindow>(*fenn, *updater, std::move(setup));
+        window = std::make_unique<FennWindow>(*fenn, *updater,
+                                              viewSetup(rig, site, browsed, {QStringLiteral("varnfenn")}));
     }
 
     // Lists Orvane's release and one of Varn Fenn itself, and checks.
