@@ -29,13 +29,19 @@ endif()
 # include, parsed once. Each layer lists only what it may use itself.
 option(VF_PCH "Precompiled headers" ON)
 # A layer's files are also compiled eight to a unit: loading the precompiled
-# header costs each unit seconds, whatever its size.
+# header costs each unit seconds, whatever its size. vf_unity(target) alone
+# serves the small tools and libraries, whose few files fit in one unit (a
+# header of their own would cost more to make than it saves).
 option(VF_UNITY "Unity builds of the layers" ON)
+function(vf_unity target)
+  if(VF_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 function(vf_precompile target)
   if(VF_PCH)
     target_precompile_headers(${target} PRIVATE ${ARGN})
   endif()
-  if(VF_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  endif()
+  vf_unity(${target})
 endfunction()
