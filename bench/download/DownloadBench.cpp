@@ -21,7 +21,7 @@
 
 #include "platform/EventDispatch.h"
 #include "updates/Download.h"
-#include "updates/WebClient.h"
+#include "web/WebClient.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -104,7 +104,7 @@ int main(int argc, char** argv)
         require(site.start(), QStringLiteral("fenn-site did not start: ") + QString::fromUtf8(site.output()));
         const QUrl url = site.url(QStringLiteral("/releases/Big-1.0.zip"));
 
-        const WebClient web(SiteProcess::tlsPem(QStringLiteral("ca.pem")));
+        const WebClient web(Site{.baseURL = url.adjusted(QUrl::RemovePath), .host = url.host(), .keys = {}, .extraCA = SiteProcess::tlsPem(QStringLiteral("ca.pem"))});
         // The first request loads TLS and the system's roots: idle is measured after it.
         const QString warmUp = scratch.path(QStringLiteral("warm-up"));
         ours(web, site.url(QStringLiteral("/releases/warm-up.zip")), 64 * 1024, warmUp);

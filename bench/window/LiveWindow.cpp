@@ -18,7 +18,7 @@
 #include "ui/Fonts.h"
 #include "ui/ProjectCard.h"
 #include "updates/Updater.h"
-#include "updates/Site.h"
+#include "web/Site.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -122,7 +122,7 @@ int main(int argc, char** argv)
                                 .browse = {}},
                        .header = {.site = site.baseURL, .appSupport = places.appSupport, .icon = AppMark::icon(),
                                   .browse = {}},
-                       .alerts = {.appSupport = places.appSupport, .site = {site.baseURL, site.host, site.extraCA}},
+                       .alerts = {.appSupport = places.appSupport, .site = site},
                        .arguments = {}});
         view.resize(1100, 780);
         view.show();

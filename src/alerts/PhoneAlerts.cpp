@@ -106,7 +106,7 @@ QString enable(const QString& appSupport)
     return fresh;
 }
 
-QCoro::Task<int> send(QString appSupport, AlertsSite site, QString title, QString body)
+QCoro::Task<int> send(QString appSupport, Site site, QString title, QString body)
 {
     const auto stored = token(appSupport);
     if (!stored)
@@ -120,7 +120,7 @@ QCoro::Task<int> send(QString appSupport, AlertsSite site, QString title, QStrin
     co_return asCount(answer->value(QLatin1String("sent")));
 }
 
-QCoro::Task<void> disable(QString appSupport, AlertsSite site, Log log)
+QCoro::Task<void> disable(QString appSupport, Site site, Log log)
 {
     if (const auto stored = token(appSupport)) {
         const QJsonObject request{{QStringLiteral("token"), *stored}};
@@ -134,7 +134,7 @@ QCoro::Task<void> disable(QString appSupport, AlertsSite site, Log log)
     QFile::remove(file(appSupport));
 }
 
-QUrl pairingAddress(const AlertsSite& site, const QString& token)
+QUrl pairingAddress(const Site& site, const QString& token)
 {
     return site.at(QStringLiteral("/alerts?d=") + token);
 }

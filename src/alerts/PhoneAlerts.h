@@ -1,6 +1,6 @@
 #pragma once
 
-#include "alerts/AlertsSite.h"
+#include "web/Site.h"
 
 #include <QImage>
 #include <QString>
@@ -35,14 +35,14 @@ QString enable(const QString& appSupport);
 
 // Sends a line to the phones paired with the token; the number of phones
 // reached, 0 without a token, answer or count.
-QCoro::Task<int> send(QString appSupport, AlertsSite site, QString title, QString body);
+QCoro::Task<int> send(QString appSupport, Site site, QString title, QString body);
 
 // Asks the site to forget the token and removes the file in every case; a
 // revoke that did not go through is noted in `log`.
-QCoro::Task<void> disable(QString appSupport, AlertsSite site, Log log = systemLog);
+QCoro::Task<void> disable(QString appSupport, Site site, Log log = systemLog);
 
 // The page of the site that pairs a phone with the token.
-QUrl pairingAddress(const AlertsSite& site, const QString& token);
+QUrl pairingAddress(const Site& site, const QString& token);
 
 // The QR code of `text` (error correction M), 8 pixels a module, black on
 // white, no quiet zone; nothing when the text does not fit a QR code.

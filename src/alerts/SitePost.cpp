@@ -1,10 +1,9 @@
 #include "alerts/SitePost.h"
 
-#include "web/SiteTrust.h"
 #include "web/StayOnSite.h"
+#include "web/WebClient.h"
 
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -29,25 +28,20 @@ struct Later {
 
 } // namespace
 
-QCoro::Task<std::optional<QJsonObject>> SitePost::post(AlertsSite site, QUrl url, QJsonObject body)
+QCoro::Task<std::optional<QJsonObject>> SitePost::post(Site site, QUrl url, QJsonObject body)
 {
-    // Deleted later, never inside one of its own signals: a refused redirect
-    // finishes the reply from within abort().
-    const StayOnSite policy(site.host); // declared first: released after the reply
-    const std::unique_ptr<QNetworkAccessManager, Later> manager(new QNetworkAccessManager);
-    QNetworkRequest request(url);
-    StayOnSite::prepare(request);
+    const WebClient web(site);
+    QNetworkRequest request = web.request(url);
     request.setTransferTimeout(static_cast<int>(std::chrono::milliseconds(timeout).count()));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    request.setSslConfiguration(SiteTrust::configuration(site.extraCA));
 
-    QNetworkReply* reply = manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    const std::unique_ptr<QNetworkReply, Later> owned(reply);
-    policy.guard(reply);
+    // Deleted later, never inside one of its own signals: a refused redirect
+    // finishes the reply from within abort().
+    const std::unique_ptr<QNetworkReply, Later> reply(web.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
     if (!reply->isFinished())
-        co_await reply;
+        co_await reply.get();
 
-    if (noAnswer(reply) || StayOnSite::refusedStatus(reply))
+    if (noAnswer(reply.get()) || StayOnSite::refusedStatus(reply.get()))
         co_return std::nullopt;
     const QJsonDocument answer = QJsonDocument::fromJson(reply->readAll());
     if (!answer.isObject())

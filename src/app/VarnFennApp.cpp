@@ -82,7 +82,7 @@ FennWindow& VarnFennApp::window()
                  .site = site.baseURL,
                  .browse = {}},
         .header = {.site = site.baseURL, .appSupport = m_places.appSupport, .icon = AppMark::icon(), .browse = {}},
-        .alerts = {.appSupport = m_places.appSupport, .site = {site.baseURL, site.host, site.extraCA}},
+        .alerts = {.appSupport = m_places.appSupport, .site = site},
         .arguments = QCoreApplication::arguments(),
     };
     m_window = std::make_unique<FennWindow>(*m_fenn, *m_updater, std::move(setup));

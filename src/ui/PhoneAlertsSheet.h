@@ -1,6 +1,6 @@
 #pragma once
 
-#include "alerts/AlertsSite.h"
+#include "web/Site.h"
 
 #include <QDialog>
 
@@ -23,7 +23,7 @@ class PhoneAlertsSheet : public QDialog {
 public:
     struct Setup {
         QString appSupport; // holds "Varn Fenn/notify.json"
-        AlertsSite site;
+        Site site;
     };
 
     static constexpr int sheetWidth = 560;

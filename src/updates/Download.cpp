@@ -36,7 +36,7 @@ std::optional<qint64> rangeStart(const QByteArray& contentRange)
 } // namespace
 
 Download::Download(WebClient web, QString host, Timing timing, std::function<void(double)> progress)
-    : m_web(std::move(web)), m_host(host), m_timing(std::move(timing)), m_watch(std::move(host), std::move(progress))
+    : m_web(std::move(web)), m_host(host), m_timing(std::move(timing)), m_progress(std::move(progress))
 {
 }
 
@@ -72,7 +72,6 @@ Outcome<QUrl> Download::address(const Release& release) const
 QNetworkRequest Download::request(const QUrl& url) const
 {
     QNetworkRequest request = m_web.request(url);
-    StayOnSite::prepare(request);
     // A compressed answer would break the size check and the progress.
     request.setRawHeader("Accept-Encoding", "identity");
     request.setTransferTimeout(int(std::chrono::milliseconds(m_timing.requestTimeout).count()));
@@ -97,7 +96,6 @@ QCoro::Task<Download::Ending> Download::attempt(const QNetworkRequest& request)
     m_stop.reset();
     const std::unique_ptr<QNetworkReply, LaterDelete> reply(m_web.get(request));
     QNetworkReply* const raw = reply.get();
-    m_watch.guard(raw);
     // Bounds what Qt holds for us: unbounded, its network thread runs ahead of
     // a busy main thread by hundreds of MB on a 1 GB archive.
     raw->setReadBufferSize(readBuffer);
@@ -169,7 +167,7 @@ void Download::accept(QNetworkReply* reply)
         return; // not a body for the file (yet): the final status decides
     }
     m_accepted = true;
-    m_watch.watch(reply, m_file.pos());
+    m_progress.watch(reply, m_file.pos());
 }
 
 void Download::write(QNetworkReply* reply)

@@ -3,8 +3,8 @@
 #include "fennkit/Release.h"
 #include "updates/Outcome.h"
 #include "updates/Timing.h"
-#include "updates/Watch.h"
-#include "updates/WebClient.h"
+#include "updates/ProgressSteps.h"
+#include "web/WebClient.h"
 
 #include <QFile>
 #include <QString>
@@ -41,7 +41,7 @@ private:
     WebClient m_web;
     QString m_host;
     Timing m_timing;
-    Watch m_watch;
+    ProgressSteps m_progress;
 
     qint64 m_limit = 0;    // the release's size: a byte beyond it is no archive of the list
     QFile m_file;

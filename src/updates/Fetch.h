@@ -1,7 +1,7 @@
 #pragma once
 
 #include "updates/Fail.h"
-#include "updates/WebClient.h"
+#include "web/WebClient.h"
 
 #include <QByteArray>
 #include <QPointer>

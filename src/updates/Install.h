@@ -7,7 +7,7 @@
 #include "updates/Outcome.h"
 #include "updates/OwnApp.h"
 #include "updates/Timing.h"
-#include "updates/WebClient.h"
+#include "web/WebClient.h"
 
 #include <QString>
 #include <QStringList>

@@ -25,7 +25,7 @@ constexpr auto staleAfter = 3600s;
 } // namespace
 
 Updater::Updater(Setup setup, QObject* parent)
-    : QObject(parent), m_setup(std::move(setup)), m_web(m_setup.site.extraCA)
+    : QObject(parent), m_setup(std::move(setup)), m_web(m_setup.site)
 {
     if (!m_setup.relaunch)
         m_setup.relaunch = &Relaunch::afterQuit;

@@ -9,9 +9,9 @@
 #include "updates/MoveOffer.h"
 #include "updates/Offer.h"
 #include "updates/OwnApp.h"
-#include "updates/Site.h"
 #include "updates/Timing.h"
-#include "updates/WebClient.h"
+#include "web/Site.h"
+#include "web/WebClient.h"
 
 #include <QDateTime>
 #include <QMap>

@@ -7,7 +7,7 @@ namespace {
 constexpr char refusedProperty[] = "stayOnSiteRefused";
 }
 
-StayOnSite::StayOnSite(QString host, QObject* parent) : QObject(parent), m_host(std::move(host)) {}
+StayOnSite::StayOnSite(QString host) : m_host(std::move(host)) {}
 
 void StayOnSite::prepare(QNetworkRequest& request)
 {
@@ -22,8 +22,8 @@ bool StayOnSite::allows(const QUrl& target) const
 
 void StayOnSite::guard(QNetworkReply* reply) const
 {
-    connect(reply, &QNetworkReply::redirected, reply, [this, reply](const QUrl& target) {
-        if (allows(reply->url().resolved(target))) {
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [policy = *this, reply](const QUrl& target) {
+        if (policy.allows(reply->url().resolved(target))) {
             Q_EMIT reply->redirectAllowed();
             return;
         }

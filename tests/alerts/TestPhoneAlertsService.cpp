@@ -197,7 +197,7 @@ private Q_SLOTS:
     void sendWithoutAConnectionGivesZero()
     {
         storeToken();
-        AlertsSite offline = alertsSite();
+        Site offline = alertsSite();
         const ReservedPort nobody; // refuses every connection, and stays ours
         QVERIFY2(nobody.isValid(), qPrintable(nobody.error()));
         offline.baseURL.setPort(nobody.port());
@@ -239,7 +239,7 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(bool, offline);
         storeToken();
-        AlertsSite target = alertsSite();
+        Site target = alertsSite();
         const ReservedPort nobody;
         if (offline)
             target.baseURL.setPort(nobody.port());
@@ -321,9 +321,9 @@ private Q_SLOTS:
     }
 
 private:
-    AlertsSite alertsSite() const
+    Site alertsSite() const
     {
-        return {site->base(), u"localhost"_s, SiteProcess::tlsPem(u"ca.pem"_s)};
+        return {.baseURL = site->base(), .host = u"localhost"_s, .keys = {}, .extraCA = SiteProcess::tlsPem(u"ca.pem"_s)};
     }
 
     PhoneAlerts::Log log()

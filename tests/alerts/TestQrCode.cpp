@@ -17,9 +17,9 @@ namespace {
 
 constexpr int scale = 8;
 
-AlertsSite site(const QString& base)
+Site site(const QString& base)
 {
-    return {QUrl(base), QUrl(base).host(), {}};
+    return {.baseURL = QUrl(base), .host = QUrl(base).host(), .keys = {}, .extraCA = {}};
 }
 
 // The code with a white quiet zone of four modules, as a scanner expects and

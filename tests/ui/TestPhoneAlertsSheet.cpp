@@ -252,9 +252,9 @@ private Q_SLOTS:
 
 private:
     QString tokenFile() const { return PhoneAlerts::file(m_home->path()); }
-    AlertsSite alertsSite() const
+    Site alertsSite() const
     {
-        return {m_site->base(), u"localhost"_s, SiteProcess::tlsPem(u"ca.pem"_s)};
+        return {.baseURL = m_site->base(), .host = u"localhost"_s, .keys = {}, .extraCA = SiteProcess::tlsPem(u"ca.pem"_s)};
     }
     PhoneAlertsSheet::Setup setup() const { return {m_home->path(), alertsSite()}; }
 

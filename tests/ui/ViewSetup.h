@@ -18,7 +18,10 @@ inline FennView::Setup viewSetup(Rig& rig, UpdateSite& site, QList<QUrl>& browse
                  .browse = browse},
         .header = {.site = site.base(), .appSupport = rig.places.appSupport, .icon = AppMark::icon(), .browse = browse},
         .alerts = {.appSupport = rig.places.appSupport,
-                   .site = {site.base(), site.host(), SiteProcess::tlsPem(QStringLiteral("ca.pem"))}},
+                   .site = {.baseURL = site.base(),
+                            .host = site.host(),
+                            .keys = {},
+                            .extraCA = SiteProcess::tlsPem(QStringLiteral("ca.pem"))}},
         .arguments = std::move(arguments),
     };
 }

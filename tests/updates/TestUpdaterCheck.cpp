@@ -85,6 +85,13 @@ void TestUpdaterCheck::outcomes_data()
     QTest::newRow("signature missing (404)") << u"no signature"_s << host + u" didn't hand over the update list."_s;
     QTest::newRow("list answered 500") << u"status 500"_s << host + u" didn't hand over the update list."_s;
     QTest::newRow("list over 4 MiB") << u"huge"_s << host + u" didn't hand over the update list."_s;
+    // The list is signed, but no request leaves the site or HTTPS: a redirect
+    // elsewhere is refused, one within the site is followed.
+    QTest::newRow("list redirected to another host") << u"offsite redirect"_s
+                                                     << host + u" didn't hand over the update list."_s;
+    QTest::newRow("signature redirected to plain http") << u"http redirect"_s
+                                                        << host + u" didn't hand over the update list."_s;
+    QTest::newRow("list moved within the site") << u"moved"_s << QString();
     QTest::newRow("signature of other bytes") << u"other bytes"_s
                                               << u"The update list from localhost isn't signed right, so nothing from it is installed."_s;
     QTest::newRow("signature not Base64") << u"not base64"_s
@@ -102,6 +109,19 @@ void TestUpdaterCheck::outcomes()
         site_.remove(u"/updates/manifest.json.sig"_s);
     if (change == u"status 500")
         QVERIFY(site_.fault({{u"path"_s, u"/updates/manifest.json"_s}, {u"kind"_s, u"status"_s}, {u"status"_s, 500}}));
+    const QString port = QString::number(site_.port());
+    if (change == u"offsite redirect")
+        QVERIFY(site_.fault({{u"path"_s, u"/updates/manifest.json"_s}, {u"kind"_s, u"redirect"_s},
+                             {u"location"_s, u"https://127.0.0.1:"_s + port + u"/updates/manifest.json"_s}}));
+    if (change == u"http redirect")
+        QVERIFY(site_.fault({{u"path"_s, u"/updates/manifest.json.sig"_s}, {u"kind"_s, u"redirect"_s},
+                             {u"status"_s, 301},
+                             {u"location"_s, u"http://localhost:"_s + port + u"/updates/manifest.json.sig"_s}}));
+    if (change == u"moved") {
+        site_.put(u"/updates/moved.json"_s, QByteArray::fromStdString(Updates::encode(list)));
+        QVERIFY(site_.fault({{u"path"_s, u"/updates/manifest.json"_s}, {u"kind"_s, u"redirect"_s},
+                             {u"location"_s, u"/updates/moved.json"_s}}));
+    }
     if (change == u"huge")
         site_.put(u"/updates/manifest.json"_s, QByteArray(4 * 1024 * 1024 + 1, ' '));
     if (change == u"other bytes")

@@ -1,6 +1,6 @@
-#include "alerts/AlertsSite.h"
+#include "web/Site.h"
 
-QUrl AlertsSite::at(const QString& path) const
+QUrl Site::at(const QString& path) const
 {
     QString base = baseURL.toString(QUrl::FullyEncoded);
     while (base.endsWith(u'/'))

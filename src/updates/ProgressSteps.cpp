@@ -1,13 +1,13 @@
-#include "updates/Watch.h"
+#include "updates/ProgressSteps.h"
 
 #include <QNetworkReply>
 
-Watch::Watch(QString host, std::function<void(double)> report, QObject* parent)
-    : StayOnSite(std::move(host), parent), m_report(std::move(report))
+ProgressSteps::ProgressSteps(std::function<void(double)> report, QObject* parent)
+    : QObject(parent), m_report(std::move(report))
 {
 }
 
-void Watch::watch(QNetworkReply* reply, qint64 held)
+void ProgressSteps::watch(QNetworkReply* reply, qint64 held)
 {
     disconnect(m_seen);
     m_seen = connect(reply, &QNetworkReply::downloadProgress, this, [this, held](qint64 received, qint64 total) {
@@ -16,7 +16,7 @@ void Watch::watch(QNetworkReply* reply, qint64 held)
     });
 }
 
-void Watch::offer(double fraction)
+void ProgressSteps::offer(double fraction)
 {
     if (fraction - m_last < 0.005 && fraction < 1.0)
         return;

@@ -1,23 +1,23 @@
 #pragma once
 
-#include "web/StayOnSite.h"
-
 #include <QMetaObject>
+#include <QObject>
 
 #include <functional>
 
-// Watches a download's replies (one per attempt): the site's redirect policy,
-// and progress thinned to steps of at least 0.005 plus the completion, so the
-// window gets a bounded number of updates however small the network reads are.
-class Watch : public StayOnSite {
+class QNetworkReply;
+
+// A download's progress thinned to steps of at least 0.005 plus the
+// completion, so the window gets a bounded number of updates however small
+// the network reads are. Follows one reply per attempt.
+class ProgressSteps : public QObject {
     Q_OBJECT
 
 public:
-    Watch(QString host, std::function<void(double)> report, QObject* parent = nullptr);
+    explicit ProgressSteps(std::function<void(double)> report, QObject* parent = nullptr);
 
     // Follows the progress of an attempt's reply, whose body continues after
-    // `held` bytes already in the file; drops the previous observation. The
-    // redirect policy is guard()'s, installed when the request is sent.
+    // `held` bytes already in the file; drops the previous observation.
     void watch(QNetworkReply* reply, qint64 held);
 
     // Offers a fraction; reports it when it moved far enough.

@@ -1,4 +1,4 @@
-#include "updates/WebClient.h"
+#include "web/WebClient.h"
 
 #include "web/SiteTrust.h"
 
@@ -7,11 +7,11 @@
 
 #include <QCoroFuture>
 
-WebClient::WebClient(const QByteArray& extraCA)
+WebClient::WebClient(const Site& site)
     // deleteLater: the last holder may be a coroutine resumed from one of the
     // manager's own replies.
     : m_manager(new QNetworkAccessManager, [](QNetworkAccessManager* manager) { manager->deleteLater(); }),
-      m_extraCA(extraCA)
+      m_extraCA(site.extraCA), m_policy(site.host)
 {
     m_manager->setCache(nullptr);
 }
@@ -28,10 +28,22 @@ QNetworkRequest WebClient::request(const QUrl& url) const
         m_tls = SiteTrust::configuration(m_extraCA);
     QNetworkRequest request(url);
     request.setSslConfiguration(*m_tls);
+    StayOnSite::prepare(request);
     return request;
 }
 
 QNetworkReply* WebClient::get(const QNetworkRequest& request) const
 {
-    return m_manager->get(request);
+    return guarded(m_manager->get(request));
+}
+
+QNetworkReply* WebClient::post(const QNetworkRequest& request, const QByteArray& body) const
+{
+    return guarded(m_manager->post(request, body));
+}
+
+QNetworkReply* WebClient::guarded(QNetworkReply* reply) const
+{
+    m_policy.guard(reply);
+    return reply;
 }
