@@ -21,13 +21,7 @@
 
 #include "platform/BundleInfo.h"
 #include "platform/EventDispatch.h"
-#include "platform/Platform.h"
-#include "platform/linux/DesktopEntryRegistry.h"
-#include "platform/linux/FreedesktopTrash.h"
-#include "platform/linux/LibarchiveZip.h"
-#include "platform/linux/LinuxWorkspace.h"
-#include "platform/linux/ProcRunningApps.h"
-#include "platform/linux/SealCodeSeal.h"
+#include "platform/SystemPlatform.h"
 #include "updates/Updater.h"
 
 #include <QCoreApplication>
@@ -79,17 +73,12 @@ int main(int argc, char** argv)
 
         const std::vector<std::string> trusted{
             Bench::read(BenchRelease::fixture(QStringLiteral("keys/primary.pub"))).trimmed().toStdString()};
-        const LinuxWorkspace workspace(places);
-        const ProcRunningApps running;
-        const FreedesktopTrash trash;
-        const LibarchiveZip zip;
-        const SealCodeSeal seal(trusted);
-        const DesktopEntryRegistry registry(places);
+        const SystemPlatform platform(places, trusted);
         QSettings preferences(scratch.path(QStringLiteral("preferences.ini")), QSettings::IniFormat);
         Updater updater(Updater::Setup{
             .site = {.baseURL = site.base(), .host = QStringLiteral("localhost"), .keys = trusted,
                      .extraCA = SiteProcess::tlsPem(QStringLiteral("ca.pem"))},
-            .platform = {workspace, running, trash, zip, seal, registry},
+            .platform = platform.platform(),
             .own = {},
             .systemMajor = 26,
             .preferences = &preferences,

@@ -10,9 +10,9 @@
 #include "StallMeter.h"
 
 #include "app/BuildSettings.h"
-#include "app/LinuxPlatform.h"
 #include "app/UpdaterSetup.h"
 #include "catalogue/Fenn.h"
+#include "platform/SystemPlatform.h"
 #include "ui/AppMark.h"
 #include "ui/FennView.h"
 #include "ui/Fonts.h"
@@ -104,7 +104,7 @@ int main(int argc, char** argv)
                             .applications = home + QStringLiteral("/Applications"),
                             .appSupport = home + QStringLiteral("/.local/share"),
                             .temp = home + QStringLiteral("/tmp")};
-        const LinuxPlatform platform(places, {});
+        const SystemPlatform platform(places, {});
         QSettings preferences(home + QStringLiteral("/preferences.ini"), QSettings::IniFormat);
         Updater::Setup updates = UpdaterSetup::make(platform.platform(), &preferences);
         updates.startChecking = false; // no site here

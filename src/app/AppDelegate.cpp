@@ -2,14 +2,13 @@
 
 #include "app/BuildSettings.h"
 #include "app/CheckRun.h"
-#include "app/LinuxPlatform.h"
 #include "app/ListRun.h"
 #include "app/UpdaterSetup.h"
 #include "app/WindowRun.h"
 #include "catalogue/Fenn.h"
 #include "crash/CrashReports.h"
 #include "platform/EventDispatch.h"
-#include "platform/linux/LinuxWorkspace.h"
+#include "platform/SystemPlatform.h"
 #include "updates/Updater.h"
 
 #include "Settings.h"
@@ -77,8 +76,8 @@ int AppDelegate::listRun(int& argc, char** argv)
 {
     // Head-less: no display, no widgets, just the model and standard output.
     QCoreApplication app(argc, argv);
-    const LinuxWorkspace workspace(BuildSettings::places());
-    const Fenn fenn(BuildSettings::catalogue(), workspace);
+    const SystemPlatform platform(BuildSettings::places(), BuildSettings::site().keys);
+    const Fenn fenn(BuildSettings::catalogue(), platform.workspace());
     print(ListRun::report(fenn));
     return 0;
 }
@@ -87,7 +86,7 @@ int AppDelegate::checkRun(int& argc, char** argv)
 {
     // Head-less, like the list run: the check needs the network, not a display.
     QCoreApplication app(argc, argv);
-    const LinuxPlatform platform(BuildSettings::places(), BuildSettings::site().keys);
+    const SystemPlatform platform(BuildSettings::places(), BuildSettings::site().keys);
     const auto preferences = UpdaterSetup::preferences();
     Fenn fenn(BuildSettings::catalogue(), platform.workspace());
     Updater::Setup setup = UpdaterSetup::make(platform.platform(), preferences.get());

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/LinuxPlatform.h"
 #include "platform/Places.h"
+#include "platform/SystemPlatform.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -53,7 +53,7 @@ private:
     void becameActive();
 
     Places m_places;
-    LinuxPlatform m_platform;
+    SystemPlatform m_platform;
     std::unique_ptr<QSettings> m_preferences;
     std::unique_ptr<Fenn> m_fenn;
     std::unique_ptr<Updater> m_updater;
