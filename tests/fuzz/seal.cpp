@@ -6,8 +6,8 @@
 //   X path               remove an item    !                   seal it now
 //   S listing            a listing, signed by the trusted key
 //   G text               the signature file's text
-// Verification must never fault; a tree sealed and left alone must pass, and
-// one changed after sealing must fail.
+// Verification must never fault; a tree sealed and left alone (or changed and
+// changed back) must pass, and one that differs from the sealed tree must fail.
 
 #include "FuzzSupport.h"
 
@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <map>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -57,7 +58,7 @@ std::vector<std::string> components(std::string_view path)
 
 // The item's place inside the bundle, its parents made as real folders; empty
 // when the path is unusable or would pass through a symlink or a file.
-fs::path place(std::string_view path, bool& madeParents)
+fs::path place(std::string_view path)
 {
     const auto parts = components(path);
     for (const std::string& part : parts)
@@ -70,7 +71,6 @@ fs::path place(std::string_view path, bool& madeParents)
         if (::lstat(at.c_str(), &status) != 0) {
             if (::mkdir(at.c_str(), 0755) != 0)
                 return {};
-            madeParents = true;
         } else if (!S_ISDIR(status.st_mode)) {
             return {};
         }
@@ -93,10 +93,30 @@ std::string readAll(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// What the seal covers of every item, by its path in the bundle: its type,
+// its permissions, and a file's bytes or a symlink's target.
+std::map<std::string, std::string> tree()
+{
+    std::map<std::string, std::string> items;
+    std::error_code error, unreadable;
+    for (fs::recursive_directory_iterator it(bundle(), error), end; !error && it != end; it.increment(error)) {
+        struct stat status {};
+        if (::lstat(it->path().c_str(), &status) != 0)
+            continue;
+        std::string item = std::to_string(status.st_mode & S_IFMT) + ' ' + std::to_string(status.st_mode & 0777) + ' ';
+        if (S_ISREG(status.st_mode))
+            item += readAll(it->path());
+        else if (S_ISLNK(status.st_mode))
+            item += fs::read_symlink(it->path(), unreadable).string();
+        items.emplace(it->path().lexically_relative(bundle()).string(), std::move(item));
+    }
+    return items;
+}
+
 struct Run {
     bool sealed = false;    // the last "!" succeeded
-    bool changed = false;   // something changed since
     bool unknown = false;   // the signature file was rewritten since: no verdict expected
+    std::map<std::string, std::string> sealedTree; // as the last "!" left it
 
     void apply(const std::string& line)
     {
@@ -107,7 +127,8 @@ struct Run {
             try {
                 BundleSeal::write(bundle(), seed);
                 sealed = true;
-                changed = unknown = false;
+                unknown = false;
+                sealedTree = tree();
             } catch (const std::exception&) {
                 sealed = false;
             }
@@ -125,27 +146,21 @@ struct Run {
         std::istringstream words(rest);
         std::string path;
         words >> path;
-        bool madeParents = false;
-        const fs::path at = place(path, madeParents);
+        const fs::path at = place(path);
         if (at.empty())
             return;
         if (at == bundle() / "Contents/_CodeSignature/seal.json.sig")
             unknown = true;
-        changed |= madeParents;
         struct stat status {};
         const bool exists = ::lstat(at.c_str(), &status) == 0;
         switch (command) {
         case 'D': {
             std::string mode;
             words >> mode;
-            if (!exists && ::mkdir(at.c_str(), 0700) == 0) {
+            if (!exists && ::mkdir(at.c_str(), 0700) == 0)
                 ::chmod(at.c_str(), octal(mode, 0755) | 0700);
-                changed = true;
-            } else if (exists && S_ISDIR(status.st_mode)) {
-                const mode_t wanted = octal(mode, 0755) | 0700;
-                changed |= (status.st_mode & 0777) != wanted;
-                ::chmod(at.c_str(), wanted);
-            }
+            else if (exists && S_ISDIR(status.st_mode))
+                ::chmod(at.c_str(), octal(mode, 0755) | 0700);
             break;
         }
         case 'F': {
@@ -157,10 +172,8 @@ struct Run {
                 bytes.erase(0, 1);
             if (exists && !S_ISREG(status.st_mode))
                 break;
-            const mode_t wanted = octal(mode, 0644) | 0600;
-            changed |= !exists || readAll(at) != bytes || (status.st_mode & 0777) != wanted;
             Fuzz::writeFile(at, bytes);
-            ::chmod(at.c_str(), wanted);
+            ::chmod(at.c_str(), octal(mode, 0644) | 0600);
             break;
         }
         case 'L': {
@@ -168,19 +181,18 @@ struct Run {
             std::getline(words, target);
             if (!target.empty())
                 target.erase(0, 1);
-            if (!exists && !target.empty() && ::symlink(target.c_str(), at.c_str()) == 0)
-                changed = true;
+            if (!exists && !target.empty())
+                ::symlink(target.c_str(), at.c_str());
             break;
         }
         case 'P':
-            if (!exists && ::mkfifo(at.c_str(), 0644) == 0)
-                changed = true;
+            if (!exists)
+                ::mkfifo(at.c_str(), 0644);
             break;
         case 'X':
             if (exists) {
                 std::error_code ignored;
                 fs::remove_all(at, ignored);
-                changed = true;
             }
             break;
         default:
@@ -190,16 +202,17 @@ struct Run {
 
     void writeSeal(const std::optional<std::string>& listing, const std::string& signature)
     {
-        bool madeParents = false;
-        const fs::path folder = place("Contents/_CodeSignature/x", madeParents).parent_path();
+        const fs::path folder = place("Contents/_CodeSignature/x").parent_path();
         if (folder.empty())
             return;
-        changed |= madeParents;
         unknown = true;
         if (listing)
             Fuzz::writeFile(folder / "seal.json", *listing);
         Fuzz::writeFile(folder / "seal.json.sig", signature);
     }
+
+    // Whether the tree now differs from the one sealed: a change undone is none.
+    bool changed() const { return tree() != sealedTree; }
 };
 
 } // namespace
@@ -218,9 +231,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const SealResult result = BundleSeal::verify(bundle(), trusted());
     if (run.sealed && !run.unknown) {
-        if (!run.changed && !result.passed)
+        const bool changed = run.changed();
+        if (!changed && !result.passed)
             Fuzz::fail(("a sealed bundle left alone failed: " + result.reason).c_str());
-        if (run.changed && result.passed)
+        if (changed && result.passed)
             Fuzz::fail("a bundle changed after sealing passed");
     }
     if (result.passed)
