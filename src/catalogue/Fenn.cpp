@@ -19,6 +19,7 @@ Fenn::Fenn(QList<Varn> catalogue, const Workspace& workspace, Scanning scanning,
     , m_cache(std::make_unique<ProjectCache>())
 {
     connect(&m_watcher, &QFutureWatcher<Scan>::finished, this, [this] {
+        m_busy = false;
         if (std::exchange(m_again, false)) {
             start(); // what the stopped scan found is out of date
             return;
@@ -42,7 +43,7 @@ void Fenn::reload()
         take(scan());
         return;
     }
-    if (m_watcher.isRunning()) {
+    if (m_busy) {
         m_stop = true;
         m_again = true;
         return;
@@ -53,6 +54,7 @@ void Fenn::reload()
 void Fenn::start()
 {
     m_stop = false;
+    m_busy = true;
     m_watcher.setFuture(QtConcurrent::run([this] { return scan(); }));
 }
 

@@ -55,7 +55,7 @@ public:
     // empty because nothing has been read yet, not because there is nothing.
     bool scanned() const { return m_scanned; }
     // Whether a reload asked for is still being read; reloaded() follows.
-    bool scanning() const { return m_watcher.isRunning() || m_again; }
+    bool scanning() const { return m_busy || m_again; }
 
     // Rebuilds installed, nights and episodes, in that order; each is replaced
     // and announced even when nothing changed. Files unchanged since the last
@@ -95,6 +95,9 @@ private:
     // Touched by one scan at a time: the next starts only once the last has ended.
     std::unique_ptr<ProjectCache> m_cache;
     std::atomic<bool> m_stop = false;
+    // From a scan's start until its result is taken in on this thread: the
+    // future alone reads finished as soon as the worker is done.
+    bool m_busy = false;
     bool m_again = false; // a newer request came while a scan ran
     QFutureWatcher<Scan> m_watcher;
 };

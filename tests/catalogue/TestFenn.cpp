@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -49,6 +50,7 @@ private Q_SLOTS:
     void reloadSeesChanges();
     void everyReloadAnnouncesAllThreeInOrder();
     void onAWorkerNothingWaitsAndTheResultComesInOneStep();
+    void scanningLastsUntilTheResultIsTakenIn();
     void open();
 };
 
@@ -129,6 +131,22 @@ void TestFenn::onAWorkerNothingWaitsAndTheResultComesInOneStep()
     for (qsizetype i = 0; i < announced.size(); i += 4)
         QCOMPARE(announced.mid(i, 4), (QStringList{QStringLiteral("installed"), QStringLiteral("nights"),
                                                    QStringLiteral("episodes"), QStringLiteral("reloaded")}));
+}
+
+// A scan the worker has finished but this thread has not taken in yet is
+// still under way: the window must not read "nothing scanned, not scanning"
+// and show the empty state for a moment.
+void TestFenn::scanningLastsUntilTheResultIsTakenIn()
+{
+    World world;
+    world.addNight(QStringLiteral("a.meta.json"), "a");
+    Fenn fenn(Varn::all(ids), world.workspace, Fenn::Scanning::onWorker);
+    QThreadPool::globalInstance()->waitForDone(); // the worker is done; no event has been handled
+    QVERIFY(!fenn.scanned());
+    QVERIFY(fenn.scanning());
+    QTRY_VERIFY(fenn.scanned());
+    QVERIFY(!fenn.scanning());
+    QCOMPARE(fenn.nights().size(), 1);
 }
 
 void TestFenn::open()
