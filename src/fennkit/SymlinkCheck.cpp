@@ -33,9 +33,9 @@ std::string join(const std::vector<std::string>& parts)
     return path;
 }
 
-enum class Outcome { inside, escapes, loops };
+enum class Reach { inside, escapes, loops };
 
-Outcome resolve(const SealEntry& link, const std::unordered_map<std::string_view, const SealEntry*>& byPath)
+Reach resolve(const SealEntry& link, const std::unordered_map<std::string_view, const SealEntry*>& byPath)
 {
     std::vector<std::string> at = split(link.path);
     at.pop_back(); // resolution starts in the folder holding the link
@@ -48,7 +48,7 @@ Outcome resolve(const SealEntry& link, const std::unordered_map<std::string_view
         return true;
     };
     if (!follow(link.target))
-        return Outcome::escapes;
+        return Reach::escapes;
     int hops = 0;
     while (!pending.empty()) {
         std::string part = std::move(pending.front());
@@ -57,7 +57,7 @@ Outcome resolve(const SealEntry& link, const std::unordered_map<std::string_view
             continue;
         if (part == "..") {
             if (at.empty())
-                return Outcome::escapes;
+                return Reach::escapes;
             at.pop_back();
             continue;
         }
@@ -65,15 +65,15 @@ Outcome resolve(const SealEntry& link, const std::unordered_map<std::string_view
         const auto found = byPath.find(join(at));
         if (found != byPath.end() && found->second->kind == SealEntry::Kind::symlink) {
             if (++hops > maximumHops)
-                return Outcome::loops;
+                return Reach::loops;
             at.pop_back();
             if (!follow(found->second->target))
-                return Outcome::escapes;
+                return Reach::escapes;
         }
         // A name the seal does not list cannot be a symlink; whatever follows
         // it is still checked lexically, which is only stricter than the disk.
     }
-    return Outcome::inside;
+    return Reach::inside;
 }
 
 } // namespace
@@ -85,11 +85,11 @@ std::string SymlinkCheck::firstEscape(const Seal& seal)
         if (entry.kind != SealEntry::Kind::symlink)
             continue;
         switch (resolve(entry, byPath)) {
-        case Outcome::inside:
+        case Reach::inside:
             break;
-        case Outcome::escapes:
+        case Reach::escapes:
             return "symlink leaves the bundle: " + entry.path;
-        case Outcome::loops:
+        case Reach::loops:
             return "symlink loop: " + entry.path;
         }
     }
