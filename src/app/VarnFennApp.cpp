@@ -71,6 +71,14 @@ FennWindow& VarnFennApp::window()
     const Site site = BuildSettings::site();
     // The window never waits for the disk: its project sections fill in when the first scan arrives.
     m_fenn = std::make_unique<Fenn>(BuildSettings::catalogue(), m_platform.workspace(), Fenn::Scanning::onWorker);
+    // Open and the project links start only a copy that passes its seal; of
+    // one that doesn't, the user hears why.
+    m_fenn->checkSealsWith(&m_platform.platform().seal);
+    connect(m_fenn.get(), &Fenn::openRefused, this, [this](const QString& sentence) {
+        ModalAlert::ask({sentence, QStringLiteral("Install it again from its card to get a copy as its maker sealed it."),
+                         {QStringLiteral("OK")}},
+                        m_window.get());
+    });
     Updater::Setup updates = UpdaterSetup::make(m_platform.platform(), m_preferences.get());
     updates.startChecking = false; // beginChecking()
     m_updater = std::make_unique<Updater>(std::move(updates));
