@@ -1,6 +1,7 @@
 #include "app/VarnFennApp.h"
 
 #include "app/BuildSettings.h"
+#include "app/SelfRegistration.h"
 #include "app/UpdaterSetup.h"
 #include "app/UrlEvents.h"
 #include "catalogue/Fenn.h"
@@ -57,6 +58,7 @@ VarnFennApp::~VarnFennApp()
     m_links.reset();
     m_updater.reset();
     m_fenn.reset();
+    m_registering.waitForFinished();
 }
 
 QString VarnFennApp::resources()
@@ -121,6 +123,14 @@ void VarnFennApp::offerMove()
         .relaunch = {},
     };
     Updater::offerMove(std::move(setup));
+}
+
+void VarnFennApp::registerSelf()
+{
+    // The desktop's answer changes nothing in the window; the scene only
+    // waits for it when it ends, since the worker uses its registry.
+    m_registering = SelfRegistration::ensure(m_platform.platform().registry,
+                                             UpdaterSetup::ownApp(QCoreApplication::applicationFilePath()).bundlePath);
 }
 
 void VarnFennApp::becameActive()
