@@ -2,6 +2,7 @@
 
 #include "alerts/SitePost.h"
 #include "alerts/WriteOwnerOnly.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,9 @@
 namespace {
 
 constexpr qsizetype tokenLength = 32;
+// The file this program writes is 44 bytes; other apps may add members, but
+// nothing needs more than this.
+constexpr qint64 maxTokenFileSize = 64 * 1024;
 constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr uint32_t alphabetSize = sizeof alphabet - 1;
 
@@ -74,14 +78,12 @@ QString file(const QString& appSupport)
 
 std::optional<QString> token(const QString& appSupport)
 {
-    const QString path = file(appSupport);
-    // Only a regular file: opening a FIFO put there would block the window.
-    if (!QFileInfo(path).isFile())
+    // Only a regular file, judged by what was opened: a FIFO put there, even
+    // a moment after a look at the name, would block the window.
+    const auto bytes = RegularFile::read(file(appSupport), maxTokenFileSize);
+    if (!bytes)
         return std::nullopt;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(f.readAll());
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes);
     if (!document.isObject())
         return std::nullopt;
     const QJsonValue value = document.object().value(QLatin1String("token"));

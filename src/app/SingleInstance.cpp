@@ -1,6 +1,8 @@
 #include "app/SingleInstance.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStringDecoder>
@@ -8,9 +10,16 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <cstring>
 #include <optional>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -30,30 +39,96 @@ bool sameUser(const QLocalSocket& socket)
     return peerUser(socket.socketDescriptor()) == ::getuid();
 }
 
+// A folder that is this user's alone: a real folder (not a link to one),
+// owned by the user, closed to everyone else.
+bool isPrivate(const QByteArray& path)
+{
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid()
+           && (info.st_mode & 077) == 0;
+}
+
+// Makes the folder with mode 0700, or closes it again when it is the user's
+// own and was left open; nothing when someone else has it.
+bool makePrivate(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return false;
+    if ((info.st_mode & 077) != 0 && ::chmod(name.constData(), 0700) != 0)
+        return false;
+    return isPrivate(name);
+}
+
+// Whether a socket file is left from a process that is gone: nothing
+// listens on it any more.
+bool isStale(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0 || !S_ISSOCK(info.st_mode))
+        return false;
+    sockaddr_un address {};
+    if (size_t(name.size()) >= sizeof address.sun_path)
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return false;
+    const bool refused = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+                         && errno == ECONNREFUSED;
+    ::close(probe);
+    return refused;
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(QObject* parent)
     : QObject(parent)
     , m_server(new QLocalServer(this))
 {
-    m_server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    // No socket options: with any, Qt binds elsewhere and renames the socket
+    // into place, which would replace a live listener's. The folder keeps
+    // everyone else out.
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
 }
 
 SingleInstance::~SingleInstance() = default;
 
+QString SingleInstance::folder()
+{
+    // The runtime folder is the session manager's and must already be the
+    // user's alone; one that isn't is not ours to change.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime) && isPrivate(QFile::encodeName(runtime))) {
+        const QString own = runtime + QStringLiteral("/varnfenn");
+        if (makePrivate(own))
+            return own;
+    }
+    const QString fallback = QDir::tempPath() + QStringLiteral("/varnfenn-%1").arg(::getuid());
+    return makePrivate(fallback) ? fallback : QString();
+}
+
 QString SingleInstance::name(const QString& dataFolder)
 {
+    const QString own = folder();
+    if (own.isEmpty())
+        return {};
     // The data folder tells apart the sessions of one user that keep their
     // own files (a second HOME), which must not hand links to each other.
-    const QByteArray folder = QCryptographicHash::hash(dataFolder.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    return QStringLiteral("varnfenn.%1.%2").arg(::getuid()).arg(QString::fromLatin1(folder));
+    const QByteArray hash = QCryptographicHash::hash(dataFolder.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return own + QLatin1Char('/') + QString::fromLatin1(hash) + QStringLiteral(".socket");
 }
 
 bool SingleInstance::handOver(const QString& name, const QStringList& links, int timeoutMs)
 {
+    if (name.isEmpty())
+        return false;
     QLocalSocket socket;
-    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(name);
     // A process about to end, with no window yet: waiting here blocks nobody.
     if (!socket.waitForConnected(timeoutMs))
@@ -76,7 +151,25 @@ bool SingleInstance::handOver(const QString& name, const QStringList& links, int
 
 bool SingleInstance::listen(const QString& name)
 {
-    return m_server->listen(name);
+    if (name.isEmpty())
+        return false;
+    if (m_server->listen(name))
+        return true;
+    if (m_server->serverError() != QAbstractSocket::AddressInUseError)
+        return false;
+    // Two launches may both find the socket stale: the lock lets one of them
+    // replace it, and the other then finds it live.
+    const int lock = ::open(QFile::encodeName(name + QStringLiteral(".lock")).constData(),
+                            O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lock < 0)
+        return false;
+    bool listening = false;
+    if (::flock(lock, LOCK_EX) == 0 && isStale(name)) {
+        QLocalServer::removeServer(name);
+        listening = m_server->listen(name);
+    }
+    ::close(lock); // and with it the lock
+    return listening;
 }
 
 std::optional<QString> SingleInstance::acceptLine(const QByteArray& line)

@@ -8,9 +8,10 @@ class QLocalServer;
 class QLocalSocket;
 
 // One window per user: the first process listens on a local socket, later ones
-// hand it their links and end. The socket lives in Linux's abstract namespace
-// (no file to go stale), under a name made of the user id and the data folder.
-// Anyone on the machine can connect to such a name, so each side checks that
+// hand it their links and end. The socket is a file in a folder of the user's
+// own (mode 0700) in the runtime folder, so no one else can take its name
+// first or reach it; never in the abstract namespace, where anyone could. A
+// socket left by a process that died is replaced. Each side still checks that
 // the other runs as the same user, and the listener takes nothing but a few
 // short lines of text: each a link, or empty to ask for the window.
 class SingleInstance : public QObject {
@@ -24,14 +25,21 @@ public:
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // The name for this user and data folder.
+    // The folder for this user's endpoints: "varnfenn" in $XDG_RUNTIME_DIR
+    // when that is the user's own and private, else "varnfenn-<uid>" in the
+    // temporary folder; made with mode 0700. Empty when neither is safe.
+    static QString folder();
+
+    // The socket's path for this user and data folder; empty when there is
+    // no safe folder (then there is no single instance).
     static QString name(const QString& dataFolder);
 
     // Gives the links (none: just "show the window") to the process listening
     // under the name; false when none listens, or it runs as another user.
     static bool handOver(const QString& name, const QStringList& links, int timeoutMs = 2000);
 
-    // Starts listening; false when the name is taken.
+    // Starts listening; false when a live listener has the name. A socket
+    // that no one listens on any more is replaced.
     bool listen(const QString& name);
 
     // A line as the listener accepts it: the link, or nothing when the line is

@@ -1,6 +1,7 @@
 #include "app/VarnFennApp.h"
 
 #include "app/BuildSettings.h"
+#include "app/SelfRegistration.h"
 #include "app/UpdaterSetup.h"
 #include "app/UrlEvents.h"
 #include "catalogue/Fenn.h"
@@ -57,6 +58,7 @@ VarnFennApp::~VarnFennApp()
     m_links.reset();
     m_updater.reset();
     m_fenn.reset();
+    m_registering.waitForFinished();
 }
 
 QString VarnFennApp::resources()
@@ -71,6 +73,14 @@ FennWindow& VarnFennApp::window()
     const Site site = BuildSettings::site();
     // The window never waits for the disk: its project sections fill in when the first scan arrives.
     m_fenn = std::make_unique<Fenn>(BuildSettings::catalogue(), m_platform.workspace(), Fenn::Scanning::onWorker);
+    // Open and the project links start only a copy that passes its seal; of
+    // one that doesn't, the user hears why.
+    m_fenn->checkSealsWith(&m_platform.platform().seal);
+    connect(m_fenn.get(), &Fenn::openRefused, this, [this](const QString& sentence) {
+        ModalAlert::ask({sentence, QStringLiteral("Install it again from its card to get a copy as its maker sealed it."),
+                         {QStringLiteral("OK")}},
+                        m_window.get());
+    });
     Updater::Setup updates = UpdaterSetup::make(m_platform.platform(), m_preferences.get());
     updates.startChecking = false; // beginChecking()
     m_updater = std::make_unique<Updater>(std::move(updates));
@@ -113,6 +123,14 @@ void VarnFennApp::offerMove()
         .relaunch = {},
     };
     Updater::offerMove(std::move(setup));
+}
+
+void VarnFennApp::registerSelf()
+{
+    // The desktop's answer changes nothing in the window; the scene only
+    // waits for it when it ends, since the worker uses its registry.
+    m_registering = SelfRegistration::ensure(m_platform.platform().registry,
+                                             UpdaterSetup::ownApp(QCoreApplication::applicationFilePath()).bundlePath);
 }
 
 void VarnFennApp::becameActive()

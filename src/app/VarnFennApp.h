@@ -4,6 +4,7 @@
 #include "platform/SystemPlatform.h"
 
 #include <QElapsedTimer>
+#include <QFuture>
 #include <QObject>
 #include <QStringList>
 
@@ -42,6 +43,9 @@ public:
     // Offers to move the program into an Applications folder when it runs
     // from elsewhere; a yes ends the process and starts the moved copy.
     void offerMove();
+    // Registers the copy that runs, URL scheme included, unless the desktop
+    // knows it already; on a worker.
+    void registerSelf();
 
     // The folder of the bundle's resources, or of the source tree for a build without one.
     static QString resources();
@@ -56,6 +60,7 @@ private:
     SystemPlatform m_platform;
     std::unique_ptr<QSettings> m_preferences;
     std::unique_ptr<Fenn> m_fenn;
+    QFuture<bool> m_registering;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<UrlEvents> m_links;
     std::unique_ptr<FennWindow> m_window;

@@ -107,8 +107,10 @@ int run(int& argc, char** argv, const LaunchOptions& options)
         snapshot->start();
     }
     // Once the launch is done; never in a snapshot, which only takes a picture.
-    if (!options.snapshot)
+    if (!options.snapshot) {
         QTimer::singleShot(0, &scene, [&scene] { scene.offerMove(); });
+        scene.registerSelf();
+    }
     // The links of this launch, once the window is up.
     QTimer::singleShot(0, &scene, [&scene, given] {
         for (const QString& link : given)

@@ -2,6 +2,7 @@
 
 #include "catalogue/ProjectCache.h"
 #include "platform/BundleInfo.h"
+#include "platform/CodeSeal.h"
 #include "platform/Workspace.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -89,10 +90,26 @@ void Fenn::take(Scan scan)
     Q_EMIT reloaded();
 }
 
-void Fenn::open(const Varn& varn, const std::optional<QUrl>& link) const
+void Fenn::open(const Varn& varn, const std::optional<QUrl>& link)
 {
     const auto it = m_installed.constFind(varn.id);
     if (it == m_installed.cend())
         return;
-    m_workspace.open(it->url, link);
+    const QString bundle = it->url;
+    if (!m_seal) {
+        m_workspace.open(bundle, link);
+        return;
+    }
+    // Hashing a whole bundle takes far longer than a frame. A model gone
+    // meanwhile takes the verdict with it: nothing is started.
+    QtConcurrent::run([seal = m_seal, bundle] { return seal->verify(bundle); })
+        .then(this, [this, bundle, link, name = varn.name](const Result<void>& verdict) {
+            if (verdict) {
+                m_workspace.open(bundle, link);
+                return;
+            }
+            Q_EMIT openRefused(name + QStringLiteral(" wasn't opened, because the copy at ") + bundle
+                               + QStringLiteral(" doesn't pass its code signature check (")
+                               + verdict.error().description + QStringLiteral(")."));
+        });
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class CodeSeal;
 class ProjectCache;
 class Workspace;
 
@@ -64,8 +65,14 @@ public:
     void reload();
 
     // Starts the installed copy of the app, handing it the link when given.
-    // Does nothing for an app that isn't installed; the outcome isn't reported.
-    void open(const Varn& varn, const std::optional<QUrl>& link = std::nullopt) const;
+    // Does nothing for an app that isn't installed. With a seal to check, the
+    // copy is started only once it passes it (checked on a worker, so this
+    // returns at once); one that doesn't is left alone and openRefused says so.
+    void open(const Varn& varn, const std::optional<QUrl>& link = std::nullopt);
+
+    // From now on open() checks each copy's seal first. The seal must
+    // outlive the model; nothing: started as found (the head-less runs).
+    void checkSealsWith(const CodeSeal* seal) { m_seal = seal; }
 
 Q_SIGNALS:
     void installedChanged();
@@ -73,6 +80,8 @@ Q_SIGNALS:
     void episodesChanged();
     // A reload's result has been taken in, after the three lists' own signals.
     void reloaded();
+    // A copy that open() left alone, in a sentence for the user.
+    void openRefused(const QString& sentence);
 
 private:
     struct Scan {
@@ -86,6 +95,7 @@ private:
 
     QList<Varn> m_catalogue;
     const Workspace& m_workspace;
+    const CodeSeal* m_seal = nullptr;
     Scanning m_scanning;
     Installed m_installed;
     QList<Project> m_nights;

@@ -1,7 +1,8 @@
 #include "catalogue/ProjectFile.h"
 
+#include "platform/RegularFile.h"
+
 #include <QDirIterator>
-#include <QFile>
 
 using simdjson::dom::element;
 using simdjson::dom::element_type;
@@ -35,10 +36,11 @@ QStringList ProjectFile::files(const QString& folder, const QString& ending)
 
 std::optional<ProjectFile::Object> ProjectFile::read(const QString& path, std::optional<FileStamp>* stamp)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Others write these folders: a FIFO or a device under the name is left out.
+    auto file = RegularFile::open(path);
+    if (!file)
         return std::nullopt;
-    const auto opened = FileStamp::of(file.handle());
+    const auto opened = FileStamp::of(file->descriptor());
     if (stamp)
         *stamp = opened;
     if (!opened)
@@ -50,13 +52,12 @@ std::optional<ProjectFile::Object> ProjectFile::read(const QString& path, std::o
     // in our own reused buffer instead of letting it copy every file.
     if (m_buffer.size() < size + qint64(simdjson::SIMDJSON_PADDING))
         m_buffer.resize(size + qint64(simdjson::SIMDJSON_PADDING));
-    const qint64 length = file.read(m_buffer.data(), size);
-    if (length != size)
+    if (!file->readExactly(m_buffer.data(), size))
         return std::nullopt;
 
     element document;
     Object object;
-    if (m_parser.parse(m_buffer.constData(), size_t(length), false).get(document) != simdjson::SUCCESS
+    if (m_parser.parse(m_buffer.constData(), size_t(size), false).get(document) != simdjson::SUCCESS
         || document.get_object().get(object) != simdjson::SUCCESS)
         return std::nullopt;
     return object;

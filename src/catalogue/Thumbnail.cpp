@@ -1,9 +1,9 @@
 #include "catalogue/Thumbnail.h"
 
 #include "catalogue/StrictBase64.h"
+#include "platform/RegularFile.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 
 namespace Thumbnail {
@@ -54,15 +54,13 @@ QByteArray fromText(QByteArrayView text)
 
 QByteArray fromFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxThumbnailSize)
-        return {};
     // Exactly the file's size: the model keeps these bytes for as long as the
-    // project is listed, so no spare capacity.
-    QByteArray bytes(file.size(), Qt::Uninitialized);
-    if (file.read(bytes.data(), bytes.size()) != bytes.size() || !readable(bytes))
+    // project is listed, so no spare capacity. Only a regular file: a FIFO
+    // put under the name would stall the read.
+    auto bytes = RegularFile::read(path, maxThumbnailSize);
+    if (!bytes || !readable(*bytes))
         return {};
-    return bytes;
+    return std::move(*bytes);
 }
 
 } // namespace Thumbnail

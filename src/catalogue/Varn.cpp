@@ -46,7 +46,9 @@ std::optional<QString> Varn::url(const Workspace& workspace) const
     QStringList candidates;
     for (const QString& bundleID : bundleIDs) {
         for (const QString& location : workspace.applications(bundleID)) {
-            if (!inTrash(location))
+            // A bundle another user put where this one looks (a system folder
+            // others can write) is theirs to run, not this user's copy.
+            if (!inTrash(location) && !Places::ownedByAnotherUser(location))
                 candidates.append(location);
         }
     }

@@ -11,6 +11,10 @@
 #include <openssl/ssl.h>
 
 #include <memory>
+#include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace CrashReports {
 
@@ -30,6 +34,18 @@ QString executablePath(char** argv)
     return self.isEmpty() && argv && argv[0] ? QString::fromLocal8Bit(argv[0]) : self;
 }
 
+// The account's name as the system knows it, not as the environment says.
+QString accountName()
+{
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? std::size_t(size) : 16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name)
+        return {};
+    return QString::fromLocal8Bit(found->pw_name);
+}
+
 } // namespace
 
 Setup Setup::forThisProcess(int argc, char** argv, const char* dsn, const char* extraCaPem)
@@ -46,6 +62,7 @@ Setup Setup::forThisProcess(int argc, char** argv, const char* dsn, const char* 
         }
     }
     setup.homeFolder = QDir::homePath();
+    setup.loginName = accountName();
     setup.queueFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
                         + QStringLiteral("/Varn Fenn/Crash Reports");
     setup.extraCaPem = QByteArray(extraCaPem);
@@ -86,7 +103,9 @@ CrashOptions options(const Setup& setup)
     o.enableNetworkTracking = false;
     // Made for each report rather than at start: its patterns take longer to
     // compile than the rest of the start of crash reporting.
-    o.beforeSend = [home = setup.homeFolder](CrashEvent& event) -> CrashEvent& { return Scrub(home)(event); };
+    o.beforeSend = [home = setup.homeFolder, login = setup.loginName](CrashEvent& event) -> CrashEvent& {
+        return Scrub(home, login)(event);
+    };
     o.queueFolder = setup.queueFolder;
     o.extraCaPem = setup.extraCaPem;
     return o;

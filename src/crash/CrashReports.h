@@ -21,11 +21,13 @@ struct Setup {
     std::optional<QString> version;  // the own bundle's short version string
     std::optional<QString> bundleID; // the own bundle's identifier
     QString homeFolder;
+    QString loginName; // cut wherever it is a path component
     QString queueFolder;
     QByteArray extraCaPem;
 
     // This process: its arguments and environment, the bundle around the
-    // executable, the home folder, the queue under the user's cache folder.
+    // executable, the home folder and login name, the queue under the user's
+    // cache folder.
     static Setup forThisProcess(int argc, char** argv, const char* dsn, const char* extraCaPem);
 };
 

@@ -8,4 +8,6 @@ class AppRegistry {
 public:
     virtual ~AppRegistry() = default;
     virtual Result<void> registerBundle(const QString& bundlePath) const = 0;
+    // Whether the registry names the bundle at this location already.
+    virtual bool isRegistered(const QString& bundlePath) const = 0;
 };

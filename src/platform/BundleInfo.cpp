@@ -1,6 +1,6 @@
 #include "platform/BundleInfo.h"
 
-#include <QFile>
+#include "platform/RegularFile.h"
 
 #include <plist/plist.h>
 
@@ -96,12 +96,13 @@ QString BundleInfo::plistPath(const QString& bundlePath)
 
 std::optional<BundleInfo> BundleInfo::read(const QString& bundlePath)
 {
-    QFile file(plistPath(bundlePath));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxPlistSize)
+    // A bundle may sit in a folder others can write: only a regular file is
+    // read (a FIFO named Info.plist would stall the open), and only what it
+    // holds, not the bound, which would make an 8 MB buffer for every few-kB plist.
+    const auto data = RegularFile::read(plistPath(bundlePath), maxPlistSize);
+    if (!data)
         return std::nullopt;
-    // What the file holds, not the bound: reading up to the bound would make
-    // an 8 MB buffer for every few-kB plist.
-    return fromData(file.read(file.size()));
+    return fromData(*data);
 }
 
 std::optional<BundleInfo> BundleInfo::fromData(const QByteArray& data)

@@ -13,6 +13,19 @@ struct Places {
     // The personal Applications folder, inside the home folder.
     QString homeApplications() const { return home + QStringLiteral("/Applications"); }
 
+    // Where new apps go: the system Applications folder when this user may
+    // write there and no other user may (owned by this user or the system,
+    // not writable by group or others), else the home one. An app put in a
+    // folder others can write could be swapped for theirs.
+    QString installFolder() const;
+
+    // Whether what is at the path belongs to a user other than this one and
+    // the system (root): another user put it there. False when nothing is there.
+    static bool ownedByAnotherUser(const QString& path);
+    // Whether a folder belongs to this user or the system and no one but its
+    // owner can write it.
+    static bool keptByOwner(const QString& folder);
+
     // The places of the user running this process.
     static Places system();
 

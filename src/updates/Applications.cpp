@@ -1,6 +1,5 @@
 #include "updates/Applications.h"
 
-#include "platform/FileMoves.h"
 #include "platform/Places.h"
 
 #include <QDir>
@@ -9,8 +8,7 @@ namespace Applications {
 
 QString home(const Places& places, const QString& bundleName)
 {
-    const QString folder =
-        FileMoves::isWritable(places.applications) ? places.applications : places.homeApplications();
+    const QString folder = places.installFolder();
     QDir().mkpath(folder); // a folder that can't be made shows in the move that follows
     return QDir(folder).filePath(bundleName);
 }

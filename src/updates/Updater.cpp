@@ -9,7 +9,6 @@
 #include "updates/JobBoard.h"
 #include "updates/Relaunch.h"
 
-#include <QSettings>
 #include <QTimer>
 
 #include <chrono>
@@ -19,13 +18,12 @@ using namespace std::chrono_literals;
 const QString Updater::selfID = OwnApp::id;
 
 namespace {
-const QString issuedKey = QStringLiteral("manifestIssued");
 constexpr auto checkEvery = 21600s;
 constexpr auto staleAfter = 3600s;
 } // namespace
 
 Updater::Updater(Setup setup, QObject* parent)
-    : QObject(parent), m_setup(std::move(setup)), m_web(m_setup.site)
+    : QObject(parent), m_setup(std::move(setup)), m_web(m_setup.site), m_stamp(m_setup.preferences)
 {
     if (!m_setup.relaunch)
         m_setup.relaunch = &Relaunch::afterQuit;
@@ -124,17 +122,20 @@ QCoro::Task<void> Updater::checkOnce()
     finishCheck(accept(*list));
 }
 
-// Takes a verified list unless it is older than the one accepted before;
-// returns the problem, empty on success.
+// Takes a verified list unless it is older than the one accepted before, or
+// that one can't be read; returns the problem, empty on success.
 QString Updater::accept(const Manifest& list)
 {
+    const std::optional<QString> stored = m_stamp.read();
+    if (!stored)
+        return m_stamp.unreadable(m_setup.site.host);
     // Byte order of UTF-8 is the order of code points.
-    if (list.issued < storedIssued().toStdString())
+    if (list.issued < stored->toStdString())
         return Fail::older(m_setup.site.host).text;
-    storeIssued(QString::fromStdString(list.issued));
+    const bool recorded = m_stamp.write(QString::fromStdString(list.issued));
     m_manifest = list;
     Q_EMIT manifestChanged();
-    return {};
+    return recorded ? QString() : m_stamp.unrecorded(m_setup.site.host);
 }
 
 void Updater::finishCheck(const std::optional<QString>& problem)
@@ -297,19 +298,3 @@ void Updater::removeJob(const QString& id)
     Q_EMIT jobsChanged();
 }
 
-QString Updater::storedIssued() const
-{
-    if (!m_setup.preferences)
-        return m_issuedInMemory;
-    return m_setup.preferences->value(issuedKey).toString();
-}
-
-void Updater::storeIssued(const QString& issued)
-{
-    if (!m_setup.preferences) {
-        m_issuedInMemory = issued;
-        return;
-    }
-    m_setup.preferences->setValue(issuedKey, issued);
-    m_setup.preferences->sync();
-}

@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "updates/Fail.h"
 #include "updates/InstallOutcome.h"
+#include "updates/IssuedStamp.h"
 #include "updates/Job.h"
 #include "updates/MoveOffer.h"
 #include "updates/Offer.h"
@@ -115,13 +116,10 @@ private:
     void setJob(const QString& id, const Job& job);
     void removeJob(const QString& id);
 
-    QString storedIssued() const;
-    void storeIssued(const QString& issued);
-
     Setup m_setup;
     WebClient m_web;
+    IssuedStamp m_stamp;
     QTimer* m_timer = nullptr;
-    QString m_issuedInMemory;
 
     std::optional<Manifest> m_manifest;
     Jobs m_jobs;

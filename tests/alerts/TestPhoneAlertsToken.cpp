@@ -106,6 +106,9 @@ private Q_SLOTS:
         QTest::newRow("not JSON") << QByteArray("token=" + lower32.toUtf8()) << off;
         QTest::newRow("cut short") << ("{\"token\":\"" + lower32.toUtf8()) << off;
         QTest::newRow("empty") << QByteArray() << off;
+        // Whoever can write the folder could make the file as large as the disk.
+        QTest::newRow("larger than any token file")
+            << (stored(lower32) + QByteArray(64 * 1024, ' ')) << off;
     }
 
     void reading()

@@ -3,8 +3,11 @@
 
 #include "app/SingleInstance.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
@@ -14,6 +17,7 @@
 #include <optional>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,16 +33,78 @@ QByteArray literal(const char (&text)[N])
     return QByteArray(text, N - 1);
 }
 
+// A socket path of its own in a private folder, for the tests of what the
+// listener does with what it hears.
 QString uniqueName()
 {
-    return u"varnfenn-test."_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    static QTemporaryDir folder;
+    return folder.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + u".socket"_s);
 }
+
+QFileDevice::Permissions privateFolder()
+{
+    return QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser
+           | QFileDevice::WriteUser | QFileDevice::ExeUser;
+}
+
+// A socket file that no one listens on any more, as a process that died leaves it.
+bool leaveStaleSocket(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, name.constData(), std::size_t(name.size()));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd, 1) == 0;
+    ::close(fd);
+    return bound;
+}
+
+// Binds the name in the abstract namespace, as another user could before
+// this one's first launch; the descriptor, or -1.
+int squatAbstract(const QString& name)
+{
+    const QByteArray address = '\0' + name.toUtf8();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, address.constData(), std::size_t(address.size()));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr),
+               socklen_t(offsetof(sockaddr_un, sun_path) + std::size_t(address.size()))) != 0
+        || ::listen(fd, 1) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sets an environment variable (or unsets it, given nothing) until the end of the scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<QByteArray>& value)
+        : m_name(name)
+        , m_old(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt)
+    {
+        set(value);
+    }
+    ~ScopedEnv() { set(m_old); }
+
+private:
+    void set(const std::optional<QByteArray>& value)
+    {
+        if (value)
+            qputenv(m_name, *value);
+        else
+            qunsetenv(m_name);
+    }
+    const char* m_name;
+    std::optional<QByteArray> m_old;
+};
 
 // A client that says whatever it likes and then goes.
 void sayRaw(const QString& name, const QByteArray& bytes)
 {
     QLocalSocket socket;
-    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(name);
     QVERIFY(socket.waitForConnected(1000));
     socket.write(bytes);
@@ -52,7 +118,6 @@ void sayRaw(const QString& name, const QByteArray& bytes)
 std::unique_ptr<QLocalSocket> sayAndStay(const QString& name, const QByteArray& bytes)
 {
     auto socket = std::make_unique<QLocalSocket>();
-    socket->setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket->connectToServer(name);
     if (!socket->waitForConnected(1000))
         return nullptr;
@@ -64,12 +129,12 @@ std::unique_ptr<QLocalSocket> sayAndStay(const QString& name, const QByteArray& 
 // on the bytes cannot pass for hanging up on the silence after them.
 constexpr int hangUpWithinMs = SingleInstance::readTimeoutMs - 500;
 
-// Connects to the listener's abstract address without Qt and writes the
-// bytes; in a child process, as `uid` when given. The child's exit status:
-// 0 once all was written, else the step that failed.
+// Connects to the listener's socket without Qt and writes the bytes; in a
+// child process, as `uid` when given. The child's exit status: 0 once all was
+// written, 3 when it couldn't connect, else the step that failed.
 int sayAs(const QString& name, const QByteArray& bytes, std::optional<uid_t> uid)
 {
-    const QByteArray address = '\0' + name.toUtf8();
+    const QByteArray address = QFile::encodeName(name);
     const pid_t child = ::fork();
     if (child < 0)
         return -1;
@@ -81,8 +146,7 @@ int sayAs(const QString& name, const QByteArray& bytes, std::optional<uid_t> uid
         sockaddr_un addr {};
         addr.sun_family = AF_UNIX;
         std::memcpy(addr.sun_path, address.constData(), std::size_t(address.size()));
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr),
-                      socklen_t(offsetof(sockaddr_un, sun_path) + std::size_t(address.size()))) != 0)
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
             ::_exit(3);
         if (::write(fd, bytes.constData(), std::size_t(bytes.size())) != bytes.size())
             ::_exit(4);
@@ -100,12 +164,139 @@ class TestSingleInstance : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void nameIsPerUserAndDataFolder()
+    void nameIsPerDataFolder()
     {
         const QString name = SingleInstance::name(u"/home/a/.local/share"_s);
-        QVERIFY(name.contains(u".%1."_s.arg(::getuid())));
+        QVERIFY(!name.isEmpty());
         QCOMPARE(SingleInstance::name(u"/home/a/.local/share"_s), name);
         QVERIFY(SingleInstance::name(u"/tmp/other/.local/share"_s) != name);
+    }
+
+    // The endpoint is a socket file in a folder only this user can enter:
+    // the runtime folder's when that one is safe, else one of its own in the
+    // temporary folder. Never a name that anyone could bind first.
+    void endpointLivesInAPrivateFolder_data()
+    {
+        QTest::addColumn<QString>("runtime"); // "unset", "missing", or the mode to make it with
+        QTest::addColumn<bool>("usesRuntime");
+        QTest::addColumn<QString>("leftOpen"); // the endpoint folder exists already with this mode
+        QTest::newRow("private runtime folder") << u"0700"_s << true << QString();
+        QTest::newRow("no runtime folder") << u"unset"_s << false << QString();
+        QTest::newRow("runtime folder missing") << u"missing"_s << false << QString();
+        QTest::newRow("runtime folder others can enter") << u"0755"_s << false << QString();
+        QTest::newRow("runtime folder others can write") << u"0777"_s << false << QString();
+        QTest::newRow("own folder left open") << u"0700"_s << true << u"0777"_s;
+        QTest::newRow("fallback folder left open") << u"unset"_s << false << u"0755"_s;
+    }
+
+    void endpointLivesInAPrivateFolder()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(bool, usesRuntime);
+        QFETCH(QString, leftOpen);
+        QTemporaryDir run;
+        QTemporaryDir temp;
+        const QString runtimeFolder = run.filePath(u"run"_s);
+        if (runtime != u"unset" && runtime != u"missing") {
+            QVERIFY(QDir().mkpath(runtimeFolder));
+            QVERIFY(::chmod(QFile::encodeName(runtimeFolder).constData(), mode_t(runtime.toUInt(nullptr, 8))) == 0);
+        }
+        const ScopedEnv xdg("XDG_RUNTIME_DIR",
+                            runtime == u"unset" ? std::nullopt : std::optional(QFile::encodeName(runtimeFolder)));
+        const ScopedEnv tmp("TMPDIR", QFile::encodeName(temp.path()));
+        const QString expectedFolder = usesRuntime ? runtimeFolder + u"/varnfenn"_s
+                                                   : temp.filePath(u"varnfenn-%1"_s.arg(::getuid()));
+        if (!leftOpen.isEmpty()) {
+            QVERIFY(QDir().mkpath(expectedFolder));
+            QVERIFY(::chmod(QFile::encodeName(expectedFolder).constData(), mode_t(leftOpen.toUInt(nullptr, 8))) == 0);
+        }
+
+        const QString name = SingleInstance::name(u"/home/a/.local/share"_s);
+
+        QCOMPARE(QFileInfo(name).absolutePath(), expectedFolder);
+        struct stat folder {};
+        QCOMPARE(::lstat(QFile::encodeName(expectedFolder).constData(), &folder), 0);
+        QVERIFY(S_ISDIR(folder.st_mode));
+        QCOMPARE(folder.st_mode & 07777, mode_t(0700));
+        QCOMPARE(folder.st_uid, ::getuid());
+        SingleInstance instance;
+        QVERIFY(instance.listen(name));
+        struct stat socket {};
+        QCOMPARE(::lstat(QFile::encodeName(name).constData(), &socket), 0);
+        QVERIFY(S_ISSOCK(socket.st_mode));
+        QSignalSpy shows(&instance, &SingleInstance::showRequested);
+        QVERIFY(SingleInstance::handOver(name, {}));
+        QTRY_COMPARE(shows.count(), 1);
+    }
+
+    // A fallback folder that another user made first is never used.
+    void squattedFallbackIsRefused()
+    {
+        if (::getuid() != 0)
+            QSKIP("only root can make a folder for another user");
+        QTemporaryDir temp;
+        QVERIFY(QFile::setPermissions(temp.path(), privateFolder() | QFileDevice::ExeOther | QFileDevice::ReadOther));
+        const ScopedEnv xdg("XDG_RUNTIME_DIR", std::nullopt);
+        const ScopedEnv tmp("TMPDIR", QFile::encodeName(temp.path()));
+        const QString squatted = temp.filePath(u"varnfenn-%1"_s.arg(::getuid()));
+        QVERIFY(QDir().mkpath(squatted));
+        QVERIFY(::chown(QFile::encodeName(squatted).constData(), 65534, 65534) == 0);
+        QVERIFY(::chmod(QFile::encodeName(squatted).constData(), 0700) == 0);
+        QCOMPARE(SingleInstance::name(u"/home/a/.local/share"_s), QString());
+        SingleInstance instance;
+        QVERIFY(!instance.listen(QString()));
+        QVERIFY(!SingleInstance::handOver(QString(), {}));
+    }
+
+    // Someone who binds the endpoint's name in the abstract namespace first
+    // takes nothing: the window still listens and still gets the links.
+    void abstractSquatterTakesNothing()
+    {
+        const QString name = SingleInstance::name(u"/home/squatted/.local/share"_s);
+        const int squatter = squatAbstract(name);
+        QVERIFY(squatter >= 0);
+        SingleInstance instance;
+        const bool listening = instance.listen(name);
+        QSignalSpy links(&instance, &SingleInstance::linkReceived);
+        const bool handed = SingleInstance::handOver(name, {u"varnfenn://update?app=orvane"_s}, 1000);
+        ::close(squatter);
+        QVERIFY(listening);
+        QVERIFY(handed);
+        QTRY_COMPARE(links.count(), 1);
+    }
+
+    // A socket that a process left behind when it died is replaced; one
+    // with a live listener never is.
+    void staleEndpointIsReplaced()
+    {
+        const QString name = SingleInstance::name(u"/home/stale/.local/share"_s);
+        QFile::remove(name);
+        QVERIFY(leaveStaleSocket(name));
+        QVERIFY(!SingleInstance::handOver(name, {}, 500));
+        SingleInstance instance;
+        QVERIFY(instance.listen(name));
+        QSignalSpy links(&instance, &SingleInstance::linkReceived);
+        QVERIFY(SingleInstance::handOver(name, {u"varnfenn://update?app=lunavo"_s}));
+        QTRY_COMPARE(links.count(), 1);
+        SingleInstance second;
+        QVERIFY(!second.listen(name));
+        QVERIFY(SingleInstance::handOver(name, {u"varnfenn://update?app=kestrum"_s}));
+        QTRY_COMPARE(links.count(), 2);
+    }
+
+    // Another user can't even reach the endpoint: the folder keeps them out.
+    void anotherUserCannotReachTheEndpoint()
+    {
+        if (::getuid() != 0)
+            QSKIP("only root can connect as another user");
+        const QString name = SingleInstance::name(u"/home/reach/.local/share"_s);
+        SingleInstance instance;
+        QVERIFY(instance.listen(name));
+        QSignalSpy links(&instance, &SingleInstance::linkReceived);
+        QCOMPARE(sayAs(name, "varnfenn://update?app=orvane\n", uid_t(65534)), 3);
+        QCOMPARE(sayAs(name, "varnfenn://update?app=kestrum\n", std::nullopt), 0);
+        QTRY_COMPARE(links.count(), 1);
+        QCOMPARE(links[0][0].toString(), u"varnfenn://update?app=kestrum"_s);
     }
 
     void nobodyListening()
@@ -218,7 +409,6 @@ private Q_SLOTS:
         QVERIFY(instance.listen(name));
         QSignalSpy shows(&instance, &SingleInstance::showRequested);
         QLocalSocket silent;
-        silent.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
         silent.connectToServer(name);
         QVERIFY(silent.waitForConnected(1000));
         // Held open without a word, it is hung up on rather than kept forever.
@@ -233,13 +423,17 @@ private Q_SLOTS:
     {
         if (::getuid() != 0)
             QSKIP("only root can connect as another user");
-        const QString name = uniqueName();
+        // Past the folder, as if it let everyone in: the peer check still holds.
+        QTemporaryDir open;
+        QVERIFY(::chmod(QFile::encodeName(open.path()).constData(), 0755) == 0);
+        const QString name = open.filePath(u"endpoint.socket"_s);
         SingleInstance instance;
         QVERIFY(instance.listen(name));
+        QVERIFY(::chmod(QFile::encodeName(name).constData(), 0777) == 0);
         QSignalSpy links(&instance, &SingleInstance::linkReceived);
         QSignalSpy shows(&instance, &SingleInstance::showRequested);
-        // The user "nobody" reaches the name (abstract names have no file
-        // modes) and says a good link: it is hung up on all the same.
+        // The user "nobody" reaches the socket and says a good link: it is
+        // hung up on all the same.
         QCOMPARE(sayAs(name, "varnfenn://update?app=orvane\n", uid_t(65534)), 0);
         QTest::qWait(300);
         QCOMPARE(links.count(), 0);

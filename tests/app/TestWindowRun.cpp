@@ -75,6 +75,16 @@ struct Machine {
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
+    // The program's endpoint, as it works it out with this machine's runtime folder.
+    QString endpoint() const
+    {
+        const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.filePath(u"run"_s)));
+        const QString name = SingleInstance::name(data());
+        qputenv("XDG_RUNTIME_DIR", before);
+        return name;
+    }
+
     QByteArray alerts() const
     {
         QFile file(alertLog());
@@ -88,7 +98,6 @@ bool waitForListener(const QString& name, int timeoutMs = 15000)
     timer.start();
     while (timer.elapsed() < timeoutMs) {
         QLocalSocket probe;
-        probe.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
         probe.connectToServer(name);
         if (probe.waitForConnected(200)) {
             probe.write("\n"); // only asks for the window
@@ -176,7 +185,7 @@ private Q_SLOTS:
         Machine machine;
         QProcess first;
         machine.start(first, {});
-        const QString name = SingleInstance::name(machine.data());
+        const QString name = machine.endpoint();
         QVERIFY2(waitForListener(name), first.readAllStandardError().constData());
 
         // A second launch with a link hands it over and ends at once.
@@ -188,7 +197,6 @@ private Q_SLOTS:
         const QByteArray before = machine.alerts();
         {
             QLocalSocket socket;
-            socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
             socket.connectToServer(name);
             QVERIFY(socket.waitForConnected(2000));
             socket.write(QByteArray("\x00\xff\xfe\x01 garbage\nvarnfenn://update?app=\xc3\x28\n", 32)
@@ -220,7 +228,7 @@ private Q_SLOTS:
         Machine machine;
         QProcess first;
         machine.start(first, {});
-        QVERIFY(waitForListener(SingleInstance::name(machine.data())));
+        QVERIFY(waitForListener(machine.endpoint()));
         // A picture is taken of a window of its own, even with a window open:
         // the whole window at its own size, not a hand-over that ends at once.
         QCOMPARE(machine.run({u"--snapshot=mine.png"_s, u"--size=1200x800"_s}), 0);
@@ -229,7 +237,7 @@ private Q_SLOTS:
         QCOMPARE(picture.pixelColor(10, picture.height() / 2), bg0);
         // The open window kept its place and its listener.
         QCOMPARE(first.state(), QProcess::Running);
-        QVERIFY(waitForListener(SingleInstance::name(machine.data()), 2000));
+        QVERIFY(waitForListener(machine.endpoint(), 2000));
         first.terminate();
         QVERIFY(first.waitForFinished(10000));
     }

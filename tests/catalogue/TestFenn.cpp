@@ -1,6 +1,7 @@
 #include "catalogue/Fenn.h"
 
 #include "BundleMaker.h"
+#include "FakeCodeSeal.h"
 #include "FakeWorkspace.h"
 
 #include <QDir>
@@ -52,6 +53,7 @@ private Q_SLOTS:
     void onAWorkerNothingWaitsAndTheResultComesInOneStep();
     void scanningLastsUntilTheResultIsTakenIn();
     void open();
+    void openChecksTheSealFirst();
 };
 
 void TestFenn::emptyMachine()
@@ -154,7 +156,7 @@ void TestFenn::open()
     World world;
     const QString orvane = world.install(QStringLiteral("Orvane"), ids.orvane[0],
                                          BundleMaker::info(ids.orvane[0], QStringLiteral("1.0"), QStringLiteral("1")));
-    const Fenn fenn(Varn::all(ids), world.workspace);
+    Fenn fenn(Varn::all(ids), world.workspace);
     const QList<Varn> all = Varn::all(ids);
     const QUrl link(QStringLiteral("orvane://open?project=a"));
 
@@ -164,6 +166,35 @@ void TestFenn::open()
 
     QCOMPARE(world.workspace.opened,
              (QList<FakeWorkspace::Opened>{{orvane, std::nullopt}, {orvane, link}}));
+}
+
+// Open and a project's link start only a copy that passes its seal; one that
+// doesn't is left alone and the model says why.
+void TestFenn::openChecksTheSealFirst()
+{
+    World world;
+    const QString orvane = world.install(QStringLiteral("Orvane"), ids.orvane[0],
+                                         BundleMaker::info(ids.orvane[0], QStringLiteral("1.0"), QStringLiteral("1")));
+    FakeCodeSeal seal;
+    Fenn fenn(Varn::all(ids), world.workspace);
+    fenn.checkSealsWith(&seal);
+    QSignalSpy refused(&fenn, &Fenn::openRefused);
+    const Varn app = Varn::all(ids)[0];
+    const QUrl link(QStringLiteral("orvane://open?project=a"));
+
+    fenn.open(app, link);
+    QTRY_COMPARE(world.workspace.opened, (QList<FakeWorkspace::Opened>{{orvane, link}}));
+
+    QVERIFY(QDir().mkpath(orvane + QStringLiteral("/Contents/Resources")));
+    QFile tampered(orvane + QStringLiteral("/Contents/Resources/tampered"));
+    QVERIFY(tampered.open(QIODevice::WriteOnly));
+    tampered.close();
+    fenn.open(app);
+    QTRY_COMPARE(refused.count(), 1);
+    QCOMPARE(refused[0][0].toString(), QStringLiteral("Orvane wasn't opened, because the copy at ") + orvane
+                                           + QStringLiteral(" doesn't pass its code signature check (a file changed)."));
+    QCOMPARE(world.workspace.opened.size(), 1);
+    QCOMPARE(seal.calls.load(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestFenn)

@@ -1,5 +1,6 @@
 #include "catalogue/Projects.h"
 
+#include "Fifo.h"
 #include "SolidJpeg.h"
 
 #include <QBuffer>
@@ -60,6 +61,8 @@ private Q_SLOTS:
     void episodeFile_data();
     void episodeFile();
     void episodeOrderAndDuplicates();
+    void fifoNamedLikeAFile_data();
+    void fifoNamedLikeAFile();
     void clockAndTrim_data();
     void clockAndTrim();
     void driveName_data();
@@ -307,6 +310,41 @@ void TestProjects::episodeOrderAndDuplicates()
                                            QStringLiteral("../ep"), QStringLiteral("undated")}));
     // An id is never a path: "../ep" doesn't reach the thumbnail one folder up.
     QVERIFY(!episodes[2].hasThumb());
+}
+
+// Anyone who can write the projects folders can put a FIFO there: opening one
+// waits for a writer for ever. It is left out at once; the rest reads as ever.
+void TestProjects::fifoNamedLikeAFile_data()
+{
+    QTest::addColumn<QString>("fifo");
+    QTest::newRow("night file") << QStringLiteral("stuck.meta.json");
+    QTest::newRow("episode file") << QStringLiteral("stuck.lunavo");
+    QTest::newRow("thumbnail") << QStringLiteral("ep.jpg");
+}
+
+void TestProjects::fifoNamedLikeAFile()
+{
+    QFETCH(QString, fifo);
+    QTemporaryDir dir;
+    write(dir.filePath(QStringLiteral("n.meta.json")), night("n", 1700000000000));
+    write(dir.filePath(QStringLiteral("ep.lunavo")),
+          R"({"id":"ep","name":"Episode","folder":"/x","modified":"2025-03-01T18:30:00Z"})");
+    const QString thumb = dir.filePath(QStringLiteral("ep.jpg"));
+    if (fifo != QFileInfo(thumb).fileName())
+        write(thumb, jpeg());
+    const QString path = dir.filePath(fifo);
+    QVERIFY(Fifo::make(path));
+
+    QList<Project> nights;
+    QList<Project> episodes;
+    QVERIFY(Fifo::finishes(path, [&] {
+        nights = Projects::nights(dir.path());
+        episodes = Projects::episodes(dir.path());
+    }));
+
+    QCOMPARE(names(nights), QStringList{QStringLiteral("Night n")});
+    QCOMPARE(names(episodes), QStringList{QStringLiteral("Episode")});
+    QCOMPARE(episodes.first().hasThumb(), path != thumb);
 }
 
 void TestProjects::clockAndTrim_data()

@@ -3,8 +3,12 @@
 #include "BundleMaker.h"
 #include "FakeWorkspace.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +25,7 @@ private Q_SLOTS:
     void catalogue();
     void url_data();
     void url();
+    void anotherUsersBundleIsNotTheInstalledCopy();
     void info();
     void iconFallback();
 };
@@ -84,6 +89,27 @@ void TestVarn::url()
     const Varn orvane = Varn::all(ids)[0];
 
     QCOMPARE(orvane.url(workspace).value_or(QString()), expected);
+}
+
+// A system Applications folder that others can write may hold a bundle of
+// theirs with the right identifier: it is not this user's installed copy.
+void TestVarn::anotherUsersBundleIsNotTheInstalledCopy()
+{
+    if (::getuid() != 0)
+        QSKIP("only root can give a bundle to another user");
+    QTemporaryDir dir;
+    const QString theirs = dir.filePath(QStringLiteral("Applications/Orvane.app"));
+    const QString mine = dir.filePath(QStringLiteral("home/Applications/Orvane.app"));
+    QVERIFY(QDir().mkpath(theirs));
+    QVERIFY(QDir().mkpath(mine));
+    QVERIFY(::chown(QFile::encodeName(theirs).constData(), 65534, 65534) == 0);
+    FakeWorkspace workspace;
+    const Varn orvane = Varn::all(ids)[0];
+
+    workspace.locations.insert(ids.orvane[0], {theirs, mine});
+    QCOMPARE(orvane.url(workspace), std::optional(mine));
+    workspace.locations.insert(ids.orvane[0], {theirs});
+    QCOMPARE(orvane.url(workspace), std::nullopt);
 }
 
 void TestVarn::info()

@@ -124,6 +124,7 @@ void TestCrashReports::options()
     setup.dsn = u"https://5e1f7c0a9b3d4e2f8a6c1b0d9e8f7a6b@localhost:47443/1"_s;
     setup.version = u"1.4"_s;
     setup.homeFolder = u"/srv/people/anna"_s;
+    setup.loginName = u"anna"_s;
     setup.queueFolder = u"/q"_s;
     setup.extraCaPem = "PEM";
     const CrashOptions o = CrashReports::options(setup);
@@ -139,15 +140,16 @@ void TestCrashReports::options()
     QCOMPARE(o.extraCaPem, QByteArray("PEM"));
     QVERIFY(o.captureCrashes);
 
-    // The hook is the scrub, with this home folder.
+    // The hook is the scrub, with this home folder and login name.
     QVERIFY(o.beforeSend);
     CrashEvent event;
     event.serverName = u"host"_s;
-    event.message = CrashEvent::Message{u"GlitchTip test from dev /srv/people/anna/x /Users/bo"_s, u"t"_s, {u"p"_s}};
+    event.message = CrashEvent::Message{u"GlitchTip test from dev /srv/people/anna/x /mnt/anna/y /Users/bo"_s, u"t"_s,
+                                        {u"p"_s}};
     CrashEvent& out = o.beforeSend(event);
     QCOMPARE(&out, &event);
     QVERIFY(!event.serverName);
-    QCOMPARE(event.message->formatted, u"GlitchTip test from dev /srv/people/~/x /Users/~"_s);
+    QCOMPARE(event.message->formatted, u"GlitchTip test from dev /srv/people/~/x /mnt/~/y /Users/~"_s);
     QVERIFY(!event.message->message);
 }
 

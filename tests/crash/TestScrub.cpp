@@ -17,6 +17,8 @@ private Q_SLOTS:
     void text();
     void homeFolder_data();
     void homeFolder();
+    void loginName_data();
+    void loginName();
     void event();
     void messageKeepsOnlyScrubbedText();
     void neverDropsAnEvent();
@@ -61,6 +63,14 @@ void TestScrub::text_data()
     QTest::newRow("drive without user") << u"/media/USB"_s << u"/media/~"_s;
     QTest::newRow("drive, nothing after") << u"/media/anna/Backup"_s << u"/media/~/~"_s;
     QTest::newRow("mixed") << u"/home/anna/a:/Volumes/B/b:/media/anna/C/c"_s << u"/home/~/a:/Volumes/~/b:/media/~/~/c"_s;
+
+    // JSON writes a slash as \/ where it likes: the same roots in that form.
+    QTest::newRow("escaped user folder") << uR"({"p":"\/Users\/anna\/Music"})"_s << uR"({"p":"\/Users\/~\/Music"})"_s;
+    QTest::newRow("escaped volume") << uR"(\/Volumes\/Gig Drive\/set)"_s << uR"(\/Volumes\/~\/set)"_s;
+    QTest::newRow("escaped linux home") << uR"(\/home\/anna\/x)"_s << uR"(\/home\/~\/x)"_s;
+    QTest::newRow("escaped linux home alone") << uR"("\/home\/anna")"_s << uR"("\/home\/~")"_s;
+    QTest::newRow("escaped drive of a user") << uR"(\/media\/anna\/Backup\/a)"_s << uR"(\/media\/~\/~\/a)"_s;
+    QTest::newRow("escaped root's home") << uR"(\/root\/x)"_s << uR"(\/~\/x)"_s;
 }
 
 void TestScrub::text()
@@ -94,6 +104,27 @@ void TestScrub::homeFolder_data()
     QTest::newRow("home below another root of homes") << u"/data/home"_s << u"/data/home/bo/x"_s << u"/data/~/~/x"_s;
     QTest::newRow("home inside a user's folder") << u"/home/anna/work"_s << u"/home/anna/work/x /home/bo"_s
                                                  << u"/home/~/~/x /home/~"_s;
+
+    // Whatever follows the home, it is cut: only a letter, digit or
+    // underscore would make it another name.
+    QTest::newRow("followed by a space") << u"/var/lib/anna"_s << u"file /var/lib/anna is missing"_s
+                                         << u"file /var/lib/~ is missing"_s;
+    QTest::newRow("followed by a colon") << u"/var/lib/anna"_s << u"PATH=/var/lib/anna:/usr/bin"_s
+                                         << u"PATH=/var/lib/~:/usr/bin"_s;
+    QTest::newRow("in apostrophes") << u"/home/users/anna"_s << u"'/home/users/anna'"_s << u"'/home/~/~'"_s;
+    QTest::newRow("in brackets") << u"/var/lib/anna"_s << u"(/var/lib/anna) [/var/lib/anna] {/var/lib/anna}"_s
+                                 << u"(/var/lib/~) [/var/lib/~] {/var/lib/~}"_s;
+    QTest::newRow("before punctuation") << u"/var/lib/anna"_s << u"in /var/lib/anna, /var/lib/anna; /var/lib/anna."_s
+                                        << u"in /var/lib/~, /var/lib/~; /var/lib/~."_s;
+    QTest::newRow("before a hyphen") << u"/var/lib/anna"_s << u"/var/lib/anna-old/x"_s << u"/var/lib/~-old/x"_s;
+    QTest::newRow("before a tab and a line break") << u"/var/lib/anna"_s << u"/var/lib/anna\t/var/lib/anna\n"_s
+                                                   << u"/var/lib/~\t/var/lib/~\n"_s;
+    QTest::newRow("JSON-escaped") << u"/var/lib/anna"_s << uR"({"p":"\/var\/lib\/anna\/x"})"_s
+                                  << uR"({"p":"\/var\/lib\/~\/x"})"_s;
+    QTest::newRow("JSON-escaped alone") << u"/var/lib/anna"_s << uR"("\/var\/lib\/anna")"_s
+                                        << uR"("\/var\/lib\/~")"_s;
+    QTest::newRow("JSON-escaped longer name") << u"/var/lib/anna"_s << uR"(\/var\/lib\/annabel)"_s
+                                              << uR"(\/var\/lib\/annabel)"_s;
 }
 
 void TestScrub::homeFolder()
@@ -102,6 +133,37 @@ void TestScrub::homeFolder()
     QFETCH(QString, text);
     QFETCH(QString, scrubbed);
     const Scrub scrub(home);
+    QCOMPARE(scrub.text(text), scrubbed);
+    QCOMPARE(scrub.text(scrubbed), scrubbed);
+}
+
+// The login name wherever it is a whole path component, also outside the
+// home folder and in JSON-escaped form; never where it is only a word.
+void TestScrub::loginName_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("scrubbed");
+
+    QTest::newRow("a folder elsewhere") << u"anna"_s << u"/srv/backup/anna/set"_s << u"/srv/backup/~/set"_s;
+    QTest::newRow("last component") << u"anna"_s << u"copied to /srv/anna"_s << u"copied to /srv/~"_s;
+    QTest::newRow("followed by a space") << u"anna"_s << u"/srv/anna is full"_s << u"/srv/~ is full"_s;
+    QTest::newRow("in apostrophes") << u"anna"_s << u"'/tmp/anna'"_s << u"'/tmp/~'"_s;
+    QTest::newRow("JSON-escaped") << u"anna"_s << uR"(\/srv\/anna\/x)"_s << uR"(\/srv\/~\/x)"_s;
+    QTest::newRow("several") << u"anna"_s << u"/a/anna/b/anna"_s << u"/a/~/b/~"_s;
+    QTest::newRow("longer name stays") << u"anna"_s << u"/srv/annabel/x"_s << u"/srv/annabel/x"_s;
+    QTest::newRow("inside a name stays") << u"anna"_s << u"/srv/hanna/x"_s << u"/srv/hanna/x"_s;
+    QTest::newRow("a word, not a path") << u"anna"_s << u"hello anna"_s << u"hello anna"_s;
+    QTest::newRow("regex characters") << u"a.b+c"_s << u"/x/a.b+c/y /x/aXb+c"_s << u"/x/~/y /x/aXb+c"_s;
+    QTest::newRow("no login name") << QString() << u"/srv/anna/x"_s << u"/srv/anna/x"_s;
+}
+
+void TestScrub::loginName()
+{
+    QFETCH(QString, login);
+    QFETCH(QString, text);
+    QFETCH(QString, scrubbed);
+    const Scrub scrub(u"/home/someone"_s, login);
     QCOMPARE(scrub.text(text), scrubbed);
     QCOMPARE(scrub.text(scrubbed), scrubbed);
 }

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-// Records what was registered.
+// Records what was registered; knows what it registered.
 class FakeAppRegistry final : public AppRegistry {
 public:
     mutable QStringList registered;
@@ -14,4 +14,6 @@ public:
         registered.append(bundlePath);
         return {};
     }
+
+    bool isRegistered(const QString& bundlePath) const override { return registered.contains(bundlePath); }
 };

@@ -98,7 +98,6 @@ void settle(int connections)
 void say(const QByteArray& bytes)
 {
     QLocalSocket socket;
-    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(listener().name);
     if (!socket.waitForConnected(1000))
         Fuzz::fail("the listener takes no connection");

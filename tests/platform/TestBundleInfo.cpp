@@ -2,6 +2,7 @@
 #include "platform/OwnBundle.h"
 
 #include "BundleMaker.h"
+#include "Fifo.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@ private Q_SLOTS:
     void readsBothFormats();
     void unreadable_data();
     void unreadable();
+    void fifoInPlace();
     void ownBundle();
 };
 
@@ -79,6 +81,19 @@ void TestBundleInfo::unreadable()
 
     QVERIFY(!BundleInfo::read(bundle));
     QVERIFY(!BundleInfo::read(dir.filePath(QStringLiteral("Missing.app"))));
+}
+
+// Anyone who can write an Applications folder can make a bundle whose
+// Info.plist is a FIFO: opening it would wait for a writer for ever.
+void TestBundleInfo::fifoInPlace()
+{
+    QTemporaryDir dir;
+    const QString bundle = dir.filePath(QStringLiteral("X.app"));
+    QVERIFY(QDir().mkpath(bundle + QStringLiteral("/Contents")));
+    QVERIFY(Fifo::make(BundleInfo::plistPath(bundle)));
+    std::optional<BundleInfo> info;
+    QVERIFY(Fifo::finishes(BundleInfo::plistPath(bundle), [&] { info = BundleInfo::read(bundle); }));
+    QVERIFY(!info);
 }
 
 void TestBundleInfo::ownBundle()

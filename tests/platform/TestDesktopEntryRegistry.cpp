@@ -141,8 +141,10 @@ void TestDesktopEntryRegistry::registersWhereTheWorkspaceFindsIt()
     QVERIFY(icon.open(QIODevice::WriteOnly));
     icon.close();
 
+    QVERIFY(!world.registry.isRegistered(bundle));
     const Result<void> result = world.registry.registerBundle(bundle);
     QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().description));
+    QVERIFY(world.registry.isRegistered(bundle));
     const auto entry = readEntry(world.entryPath(QStringLiteral("com.test.Orvane")));
     QVERIFY(!entry.contains(QStringLiteral("!")));
     QCOMPARE(entry.value(QStringLiteral("Type")), QStringLiteral("Application"));
@@ -159,7 +161,9 @@ void TestDesktopEntryRegistry::registersWhereTheWorkspaceFindsIt()
     const QString moved = world.dir.filePath(QStringLiteral("elsewhere/Orvane.app"));
     QVERIFY(QDir().mkpath(world.dir.filePath(QStringLiteral("elsewhere"))));
     QVERIFY(QDir().rename(bundle, moved));
+    QVERIFY(!world.registry.isRegistered(moved)); // the entry names the old place
     QVERIFY(world.registry.registerBundle(moved).ok());
+    QVERIFY(world.registry.isRegistered(moved));
     QCOMPARE(LinuxWorkspace(world.places).applications(QStringLiteral("com.test.Orvane")), QStringList{moved});
     // The app's one entry and nothing else of ours (no second entry, no
     // half-written file); the desktop's own scheme-handler cache may be there

@@ -139,3 +139,13 @@ Result<void> DesktopEntryRegistry::registerBundle(const QString& bundlePath) con
         Detached::start(update, {folder});
     return {};
 }
+
+bool DesktopEntryRegistry::isRegistered(const QString& bundlePath) const
+{
+    const auto info = BundleInfo::read(bundlePath);
+    const QString identifier = info ? info->identifier().value_or(QString()) : QString();
+    if (identifier.isEmpty())
+        return false;
+    const QString named = DesktopEntry::bundleOf(DesktopEntry::path(m_appSupport, identifier));
+    return !named.isEmpty() && QDir::cleanPath(named) == QDir::cleanPath(bundlePath);
+}

@@ -12,6 +12,8 @@ public:
     explicit DesktopEntryRegistry(const Places& places) : m_appSupport(places.appSupport) {}
 
     Result<void> registerBundle(const QString& bundlePath) const override;
+    // Whether the entry for the bundle's identifier names this location.
+    bool isRegistered(const QString& bundlePath) const override;
 
 private:
     QString m_appSupport;
