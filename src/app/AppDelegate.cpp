@@ -9,7 +9,9 @@
 #include "catalogue/Fenn.h"
 #include "crash/CrashReports.h"
 #include "platform/EventDispatch.h"
+#include "platform/linux/FreedesktopTrash.h"
 #include "platform/linux/LinuxWorkspace.h"
+#include "updates/Leftovers.h"
 #include "updates/Updater.h"
 
 #include "Settings.h"
@@ -62,6 +64,7 @@ int AppDelegate::launch(int& argc, char** argv)
     // Before any option is looked at, so a crash anywhere after is reported.
     const QByteArray dsn = BuildSettings::crashReportDSN();
     CrashReports::start(CrashReports::Setup::forThisProcess(argc, argv, dsn.constData(), Settings::extraCA));
+    Leftovers(BuildSettings::places(), FreedesktopTrash()).clear(); // installs that died mid-way, before any run
     switch (m_options.run()) {
     case LaunchOptions::Run::List:
         return listRun(argc, argv);

@@ -12,7 +12,11 @@
 // the object goes, however the install ends, unless removed before.
 class WorkFolder {
 public:
-    static Outcome<std::shared_ptr<WorkFolder>> create(const QString& temp);
+    // A new work folder's path in the temporary folder; nothing is made yet,
+    // so the install's record can name it first.
+    static QString plan(const QString& temp);
+    // Makes the folder (only the user's, 0700; never one that was there).
+    static Outcome<std::shared_ptr<WorkFolder>> create(const QString& path);
     ~WorkFolder();
     WorkFolder(const WorkFolder&) = delete;
     WorkFolder& operator=(const WorkFolder&) = delete;
