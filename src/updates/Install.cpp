@@ -3,6 +3,7 @@
 #include "fennkit/Updates.h"
 #include "platform/BundleInfo.h"
 #include "platform/CodeSeal.h"
+#include "platform/StopPoint.h"
 #include "platform/Workspace.h"
 #include "platform/ZipExpander.h"
 #include "updates/Applications.h"
@@ -164,6 +165,7 @@ QCoro::Task<Outcome<void>> Install::checkDigest(const QString& archive) const
         co_return digest.stop();
     if (*digest != m_order.release.sha256)
         co_return Fail::mismatch();
+    StopPoint::reach("digested");
     co_return {};
 }
 
@@ -218,7 +220,10 @@ Outcome<void> Install::checkBundle(const QString& bundle) const
 QCoro::Task<Outcome<void>> Install::checkSeal(const QString& bundle) const
 {
     const CodeSeal& seal = m_means.platform.seal;
-    auto verifying = onWorker([&seal, bundle] { return seal.verify(bundle); });
+    auto verifying = onWorker([&seal, bundle] {
+        StopPoint::reach("verifying");
+        return seal.verify(bundle);
+    });
     const Result<void> verified = co_await verifying;
     if (const Outcome<void> wanted = stillWanted(); !wanted)
         co_return wanted;

@@ -4,6 +4,7 @@
 #include "platform/Trash.h"
 #include "updates/InstallLedger.h"
 #include "updates/InstallLog.h"
+#include "updates/WorkFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +43,7 @@ QStringList Leftovers::clear() const
     QStringList done;
     // Listed before the records are read: a work folder made after this
     // listing is not in it, and one made before it is named by a record
-    // written before it was made.
+    // written before it was made, or holds a lock its install holds.
     const QStringList workFolders = ownWorkFolders(m_places.temp);
     const InstallLedger ledger(m_places);
     QStringList named;
@@ -66,10 +67,19 @@ QStringList Leftovers::clear() const
             named.append(record->work);
     }
     for (const QString& folder : workFolders) {
-        if (!named.contains(folder)) {
-            FileMoves::remove(folder);
-            done.append(QStringLiteral("removed the work folder %1").arg(folder));
-        }
+        if (named.contains(folder))
+            continue;
+        // No record names it (its install kept its records elsewhere, or
+        // lost them): its own lock says whether its install still runs. One
+        // without a lock file is no install's of ours and stays.
+        const QString lockFile = WorkFolder::lockIn(folder);
+        if (!QFileInfo(lockFile).isFile() || QFileInfo(lockFile).isSymLink())
+            continue;
+        const Result<std::optional<ProcessLock>> lock = ProcessLock::tryTake(lockFile);
+        if (!lock || !lock.value())
+            continue;
+        FileMoves::remove(folder);
+        done.append(QStringLiteral("removed the work folder %1").arg(folder));
     }
     for (const QString& line : done)
         qCInfo(installLog, "left by an install that ended mid-way: %s", qUtf8Printable(line));

@@ -11,8 +11,9 @@ class Trash;
 // What installs whose process died left behind: each is finished (the new
 // copy in place, the old one in the Trash) or undone (the new copy removed,
 // the old one untouched) from its record, and its work folder removed; work
-// folders that no record names go too. A live install's things are never
-// touched. A replaced copy is never deleted.
+// folders that no record names go too once their own lock shows their
+// install gone. A live install's things are never touched. A replaced copy
+// is never deleted.
 class Leftovers {
 public:
     Leftovers(const Places& places, const Trash& trash);

@@ -24,7 +24,17 @@ Outcome<std::shared_ptr<WorkFolder>> WorkFolder::create(const QString& path)
     // verified bundle while it waits for the app to close.
     if (const Result<void> made = FileMoves::createPrivate(path); !made)
         return made.error();
-    return std::shared_ptr<WorkFolder>(new WorkFolder(path));
+    Result<std::optional<ProcessLock>> lock = ProcessLock::tryTake(lockIn(path));
+    if (!lock || !lock.value()) {
+        FileMoves::remove(path);
+        return lock ? PlatformError{QStringLiteral("The folder \u201c%1\u201d is in use.").arg(path)} : lock.error();
+    }
+    return std::shared_ptr<WorkFolder>(new WorkFolder(path, std::move(*std::move(lock).value())));
+}
+
+QString WorkFolder::lockIn(const QString& folder)
+{
+    return folder + QStringLiteral("/.lock");
 }
 
 WorkFolder::~WorkFolder()

@@ -132,7 +132,9 @@ void TestInstallKill::killedMidInstall_data()
     QTest::addColumn<QString>("placed"); // the version in place right after the kill
 
     QTest::newRow("mid-download") << u"downloading"_s << u"1.4"_s;
+    QTest::newRow("after the digest") << u"digested"_s << u"1.4"_s;
     QTest::newRow("mid-expansion") << u"expanding"_s << u"1.4"_s;
+    QTest::newRow("at the seal check") << u"verifying"_s << u"1.4"_s;
     QTest::newRow("staged, before the exchange") << u"staged"_s << u"1.4"_s;
     QTest::newRow("just after the exchange") << u"exchanged"_s << u"2.0"_s;
     QTest::newRow("mid-Trash") << u"trashing"_s << u"2.0"_s;

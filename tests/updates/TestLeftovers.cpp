@@ -11,6 +11,7 @@
 #include "platform/FileMoves.h"
 #include "updates/InstallLedger.h"
 #include "updates/Leftovers.h"
+#include "updates/WorkFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,8 +140,9 @@ void TestLeftovers::settles()
     QVERIFY(!done.isEmpty());
 }
 
-// Work folders that no record names belong to no install that can still
-// run; one that a live install's record names stays.
+// Work folders that no record names go when their own lock is free; one
+// whose lock is held (an install that keeps its records elsewhere), one that
+// a live install's record names, and one without a lock file stay.
 void TestLeftovers::workFoldersWithoutARecord()
 {
     QTemporaryDir dir;
@@ -152,9 +154,17 @@ void TestLeftovers::workFoldersWithoutARecord()
     const InstallLedger ledger(places);
     const QString orphan = places.temp + u"/VarnFenn-0F0F0F0F-0000-4000-8000-00000000000A"_s;
     const QString live = places.temp + u"/VarnFenn-0F0F0F0F-0000-4000-8000-00000000000B"_s;
+    const QString elsewhere = places.temp + u"/VarnFenn-0F0F0F0F-0000-4000-8000-00000000000C"_s;
+    const QString lockless = places.temp + u"/VarnFenn-0F0F0F0F-0000-4000-8000-00000000000D"_s;
     const QString other = places.temp + u"/not-ours"_s;
-    for (const QString& folder : {orphan, live, other})
+    for (const QString& folder : {orphan, live, elsewhere, lockless, other})
         QVERIFY(QDir().mkpath(folder + u"/x/deep"_s));
+    for (const QString& folder : {orphan, live}) {
+        QFile lockFile(WorkFolder::lockIn(folder));
+        QVERIFY(lockFile.open(QIODevice::WriteOnly));
+    }
+    auto held = ProcessLock::tryTake(WorkFolder::lockIn(elsewhere));
+    QVERIFY(held && held.value());
     QVERIFY(ledger.write({.id = u"kestrum"_s, .work = live}).ok());
     auto claimed = ledger.claim(u"kestrum"_s);
     QVERIFY(claimed && claimed.value());
@@ -169,6 +179,8 @@ void TestLeftovers::workFoldersWithoutARecord()
 
     QVERIFY(!QFileInfo::exists(orphan));
     QVERIFY(QFileInfo::exists(live + u"/x/deep"_s));
+    QVERIFY(QFileInfo::exists(elsewhere + u"/x/deep"_s));
+    QVERIFY(QFileInfo::exists(lockless + u"/x/deep"_s));
     QVERIFY(QFileInfo::exists(other));
     QCOMPARE(ledger.recorded(), QStringList{u"kestrum"_s});
 }
