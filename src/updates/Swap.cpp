@@ -68,13 +68,13 @@ QCoro::Task<Outcome<void>> Swap::into(QString bundle, QString target)
             FileMoves::remove(staged);
         QDir().rmdir(m_record.staging);
     }
+    // After a failure the old copy is in place as it was: nothing to register.
+    if (!replaced)
+        co_return replaced;
     // The registry only learns where the app is; a failure there leaves the
     // app in place and working. On a worker: its entry is committed with a
     // data sync, which can make the file system flush the whole fresh bundle
     // first, hundreds of ms the window must not wait.
-    // Only a new copy: after a failure the old one is in place as it was.
-    if (!replaced)
-        co_return replaced;
     const AppRegistry& registry = m_means.registry;
     auto registering = QtConcurrent::run([&registry, target] { registry.registerBundle(target); });
     co_await registering;
