@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
@@ -307,10 +308,21 @@ void TestUpdaterInstall::stepsInOrderReopenedOldInTrash()
         rig_->running.apps = {{.pid = 41, .bundleID = u"com.orvane.Orvane"_s, .bundlePath = old}};
         rig_->running.quitsAfterPolls = quitsAfterPolls;
     }
+    // While the app closes, the verified bundle waits in the work folder:
+    // no other user may reach it there.
+    QStringList workModes;
+    rig_->duringSleep = [this, &workModes] {
+        for (const QString& name : rig_->workFolders())
+            workModes.append(QString::number(QFileInfo(rig_->places.temp + u'/' + name).permissions() & 0x0777, 16));
+    };
     auto updater = rig_->updater();
     JobLog log(*updater, u"orvane"_s);
     InstallOutcome outcome;
     QVERIFY(finish(installOver(*updater, release, old), &outcome));
+    if (running) {
+        QVERIFY(!workModes.isEmpty());
+        QCOMPARE(workModes, QStringList(workModes.size(), u"700"_s));
+    }
 
     const auto* installed = std::get_if<AppInstalled>(&outcome);
     QVERIFY(installed);
