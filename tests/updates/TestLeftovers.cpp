@@ -33,6 +33,15 @@ QString bundleOf(const QString& folder, const QString& version)
     return BundleMaker::make(folder, u"Orvane"_s, BundleMaker::info(u"com.varnfenn.Orvane"_s, version, version));
 }
 
+// The installs' locks in a runtime folder of the test's, not the user's.
+void ownRuntimeFolder(const QTemporaryDir& dir)
+{
+    const QString runtime = dir.filePath(u"run"_s);
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+}
+
 QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -75,6 +84,7 @@ void TestLeftovers::settles()
     QFETCH(bool, recordKept);
 
     QTemporaryDir dir;
+    ownRuntimeFolder(dir);
     const Places places{.home = dir.filePath(u"home"_s),
                         .applications = dir.filePath(u"Applications"_s),
                         .appSupport = dir.filePath(u"home/.local/share"_s),
@@ -146,6 +156,7 @@ void TestLeftovers::settles()
 void TestLeftovers::workFoldersWithoutARecord()
 {
     QTemporaryDir dir;
+    ownRuntimeFolder(dir);
     const Places places{.home = dir.filePath(u"home"_s),
                         .applications = dir.filePath(u"Applications"_s),
                         .appSupport = dir.filePath(u"home/.local/share"_s),
