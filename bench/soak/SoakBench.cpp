@@ -402,9 +402,12 @@ int main(int argc, char** argv)
                     const bool ended = child.state() == QProcess::NotRunning;
                     endedFirst += ended ? 1 : 0;
                     child.kill(); // its own pid, SIGKILL
-                    child.waitForFinished();
+                    // Until it has ended, however long a disk write holds the kill back.
+                    child.waitForFinished(-1);
                     // What the next start does: settle what the dead install left.
-                    const double settle = BenchClock::seconds([&] { Leftovers(places, machine.trash).clear(); });
+                    QStringList settled;
+                    const double settle =
+                        BenchClock::seconds([&] { settled = Leftovers(places, machine.trash).clear(); });
                     settleTimes.push_back(settle);
                     const auto info = BundleInfo::read(place);
                     const std::optional<int> now =
@@ -416,7 +419,21 @@ int main(int argc, char** argv)
                     else
                         ++killedBefore;
                     installed[a.id] = now;
-                    require(ledger.recorded().isEmpty(), what + QStringLiteral(": an install record stayed"));
+                    if (!ledger.recorded().isEmpty()) {
+                        const auto again = ledger.claim(a.id);
+                        const QString state = !again ? again.error().description
+                                                     : again.value() ? u"lock free now"_s : u"lock still held"_s;
+                        QString holders;
+                        for (const QString& pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+                            const QString fds = u"/proc/"_s + pid + u"/fd"_s;
+                            for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+                                if (fd.symLinkTarget().endsWith(a.id + u".lock"_s))
+                                    holders += u" "_s + pid + u":"_s + QString::fromUtf8(Bench::read(u"/proc/"_s + pid + u"/cmdline"_s).replace('\0', ' ').left(120));
+                            }
+                        }
+                        require(false, what + QStringLiteral(": an install record stayed (") +
+                                           settled.join(QStringLiteral("; ")) + u"; "_s + state + holders + u')');
+                    }
                     const QStringList beside =
                         QDir(places.applications).entryList({u"."_s + a.name + u".app.*"_s}, QDir::AllEntries | QDir::Hidden);
                     require(beside.isEmpty(), what + QStringLiteral(": left beside the app: ") + beside.join(u' '));
