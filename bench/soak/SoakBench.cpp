@@ -1,9 +1,12 @@
 // A soak of installs and updates: many cycles of Updater::install against
 // fenn-site, each with a fault picked at random (drops, a stall past the
 // no-progress time-out, a redirect off the site or to plain http, a corrupted
-// or shortened archive, or none), with the Linux platform objects in a
-// temporary home. After every cycle the app is checked at its place; at the
-// end, open descriptors and resident memory are compared with an early cycle.
+// or shortened archive, a child process that installs and is killed with
+// SIGKILL at a random moment, or none), with the Linux platform objects in a
+// temporary home. After every cycle the app is checked at its place (after a
+// kill, once what the dead install left is settled, as the next start would);
+// at the end, open descriptors and resident memory are compared with an early
+// cycle.
 //
 //   bench_soak [--cycles N] [--seed N] [--dir FOLDER] [--verbose 1]
 //              [--max-fd-growth N] [--max-rss-growth-mib N]
@@ -26,13 +29,10 @@
 
 #include "fennkit/Release.h"
 #include "platform/BundleInfo.h"
-#include "platform/Platform.h"
-#include "platform/linux/DesktopEntryRegistry.h"
-#include "platform/linux/FreedesktopTrash.h"
-#include "platform/linux/LibarchiveZip.h"
-#include "platform/linux/LinuxWorkspace.h"
-#include "platform/linux/ProcRunningApps.h"
-#include "platform/linux/SealCodeSeal.h"
+#include "platform/CodeSeal.h"
+#include "platform/SystemPlatform.h"
+#include "updates/InstallLedger.h"
+#include "updates/Leftovers.h"
 #include "updates/Updater.h"
 
 #include <QCoreApplication>
@@ -40,16 +40,19 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSettings>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <malloc.h>
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <random>
+#include <thread>
 
 using Bench::require;
 using namespace std::chrono_literals;
@@ -73,12 +76,12 @@ const std::array<App, 3> apps{{
 const std::array<std::pair<QString, QString>, 2> versions{{{QStringLiteral("2.0"), QStringLiteral("200")},
                                                            {QStringLiteral("2.1"), QStringLiteral("210")}}};
 
-enum class Fault { None, Drops, FourDrops, Stall, OffSite, PlainHttp, Corrupt, Short };
+enum class Fault { None, Drops, FourDrops, Stall, OffSite, PlainHttp, Corrupt, Short, Kill };
 
 const std::map<Fault, const char*> faultNames{
     {Fault::None, "none"},          {Fault::Drops, "drops"},           {Fault::FourDrops, "four drops"},
     {Fault::Stall, "stall"},        {Fault::OffSite, "off-site redirect"}, {Fault::PlainHttp, "http redirect"},
-    {Fault::Corrupt, "corrupt archive"}, {Fault::Short, "short archive"},
+    {Fault::Corrupt, "corrupt archive"}, {Fault::Short, "short archive"}, {Fault::Kill, "killed"},
 };
 
 bool succeeds(Fault fault)
@@ -157,10 +160,70 @@ double mib(double bytes)
     return bytes / 1048576.0;
 }
 
+Places placesIn(const QString& root)
+{
+    return {.home = root + QStringLiteral("/home"),
+            .applications = root + QStringLiteral("/Applications"),
+            .appSupport = root + QStringLiteral("/home/.local/share"),
+            .temp = root + QStringLiteral("/tmp")};
+}
+
+std::vector<std::string> trustedKeys()
+{
+    return {Bench::read(fixture(QStringLiteral("keys/primary.pub"))).trimmed().toStdString()};
+}
+
+// This machine's platform over the scratch home.
+struct Machine : SystemPlatform {
+    explicit Machine(const Places& places) : SystemPlatform(places, trustedKeys()) {}
+};
+
+Updater::Setup setupOn(const Machine& machine, const QUrl& site, QSettings* preferences)
+{
+    Timing timing;
+    // Stalls end at the time-out, not after minutes; retry waits are skipped.
+    timing.requestTimeout = 1s;
+    timing.sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+    return Updater::Setup{
+        .site = {.baseURL = site, .host = QStringLiteral("localhost"), .keys = trustedKeys(),
+                 .extraCA = SiteProcess::tlsPem(QStringLiteral("ca.pem"))},
+        .platform = machine.platform(),
+        .own = {},
+        .systemMajor = 26,
+        .preferences = preferences,
+        .timing = timing,
+        .relaunch = [](const QString&) {},
+        .startChecking = false,
+    };
+}
+
+// The child of a kill fault: one install, in a process of its own, until the
+// soak kills it.
+int childInstall(const BenchOptions& options, int argc, char** argv)
+{
+    const QString root = options.text("--child-root", QString());
+    const Places places = placesIn(root);
+    BenchHome::enter(places.home);
+    QCoreApplication app(argc, argv);
+    const Release release =
+        nlohmann::json::parse(options.text("--child-release", QString()).toStdString()).get<Release>();
+    const QString over = options.text("--child-over", QString());
+    const Machine machine(places);
+    QSettings preferences(root + QStringLiteral("/child.ini"), QSettings::IniFormat);
+    Updater updater(setupOn(machine, QUrl(options.text("--child-site", QString())), &preferences));
+    QCoro::waitFor(updater.install(options.text("--child-id", QString()), release,
+                                   over.isEmpty() ? std::nullopt : std::optional(over),
+                                   options.text("--child-name", QString()),
+                                   {QString::fromStdString(release.bundleID)}));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (!BenchOptions(argc, argv).text("--child-root", QString()).isEmpty())
+        return childInstall(BenchOptions(argc, argv), argc, argv);
     return Bench::run("bench_soak", [&] {
         const BenchOptions options(argc, argv);
         const int cycles = int(options.number("--cycles", 200));
@@ -171,11 +234,13 @@ int main(int argc, char** argv)
         require(cycles > 0, QStringLiteral("--cycles must be at least 1"));
 
         const Scratch scratch(options.parent(), QStringLiteral("soak"));
-        const Places places{.home = scratch.path(QStringLiteral("home")),
-                            .applications = scratch.path(QStringLiteral("Applications")),
-                            .appSupport = scratch.path(QStringLiteral("home/.local/share")),
-                            .temp = scratch.path(QStringLiteral("tmp"))};
+        const Places places = placesIn(scratch.path());
         BenchHome::enter(places.home);
+        // The installs' locks in a runtime folder of the soak's own, which its children share.
+        const QString runtime = scratch.path(QStringLiteral("run"));
+        require(QDir().mkpath(runtime) && QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner),
+                QStringLiteral("cannot create ") + runtime);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
         QCoreApplication app(argc, argv);
 
         const QString siteRoot = scratch.path(QStringLiteral("site"));
@@ -209,35 +274,21 @@ int main(int argc, char** argv)
             }
         }
 
-        const std::vector<std::string> trusted{
-            Bench::read(fixture(QStringLiteral("keys/primary.pub"))).trimmed().toStdString()};
-        const LinuxWorkspace workspace(places);
-        const ProcRunningApps running;
-        const FreedesktopTrash trash;
-        const LibarchiveZip zip;
-        const SealCodeSeal seal(trusted);
-        const DesktopEntryRegistry registry(places);
+        const Machine machine(places);
+        const CodeSeal& seal = machine.platform().seal;
         QSettings preferences(scratch.path(QStringLiteral("preferences.ini")), QSettings::IniFormat);
-        Timing timing;
-        // Stalls end at the time-out, not after minutes; retry waits are skipped.
-        timing.requestTimeout = 1s;
-        timing.sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
-        Updater updater(Updater::Setup{
-            .site = {.baseURL = site.base(), .host = QStringLiteral("localhost"), .keys = trusted,
-                     .extraCA = SiteProcess::tlsPem(QStringLiteral("ca.pem"))},
-            .platform = {workspace, running, trash, zip, seal, registry},
-            .own = {},
-            .systemMajor = 26,
-            .preferences = &preferences,
-            .timing = timing,
-            .relaunch = [](const QString&) {},
-            .startChecking = false,
-        });
+        Updater updater(setupOn(machine, site.base(), &preferences));
+        const InstallLedger ledger(places);
 
         std::mt19937_64 random(seed);
         const auto pick = [&random](int below) { return int(random() % std::uint64_t(below)); };
-        const std::array<Fault, 8> faults{Fault::None,    Fault::Drops,     Fault::FourDrops, Fault::Stall,
-                                          Fault::OffSite, Fault::PlainHttp, Fault::Corrupt,   Fault::Short};
+        const std::array<Fault, 9> faults{Fault::None,    Fault::Drops,     Fault::FourDrops, Fault::Stall,
+                                          Fault::OffSite, Fault::PlainHttp, Fault::Corrupt,   Fault::Short,
+                                          Fault::Kill};
+        int killedBefore = 0; // kills that left the old copy (or none) in place
+        int killedAfter = 0;  // kills that came after the new copy was in place
+        int endedFirst = 0;   // children that had ended before their kill
+        std::vector<double> settleTimes;
 
         std::map<QString, std::optional<int>> installed; // the version index in place, per app
         std::map<Fault, int> seen;
@@ -308,6 +359,8 @@ int main(int argc, char** argv)
                     detail = QStringLiteral(" to %1").arg(keep);
                     break;
                 }
+                case Fault::Kill:
+                    break;
                 }
 
                 // A first install goes to the (writable) system Applications folder.
@@ -316,7 +369,66 @@ int main(int argc, char** argv)
                                          .arg(cycle)
                                          .arg(before ? QStringLiteral("update of") : QStringLiteral("install of"), a.name,
                                               versions[target].first, QString::fromLatin1(faultNames.at(fault)), detail);
-                const double seconds = BenchClock::seconds([&] {
+                if (fault == Fault::Kill) {
+                    // A child starts and installs; it is killed at a random
+                    // moment of the 0.3-1 s that takes here, or after its end.
+                    const int afterMs = pick(1200);
+                    nlohmann::json entry = release;
+                    QProcess child;
+                    child.setProcessEnvironment(BenchHome::environment(places.home));
+                    child.setStandardOutputFile(QProcess::nullDevice());
+                    child.start(QCoreApplication::applicationFilePath(),
+                                {QStringLiteral("--child-root"), scratch.path(), QStringLiteral("--child-site"),
+                                 site.base().toString(), QStringLiteral("--child-release"),
+                                 QString::fromStdString(entry.dump()), QStringLiteral("--child-id"), a.id,
+                                 QStringLiteral("--child-name"), a.name, QStringLiteral("--child-over"),
+                                 before ? place : QString()});
+                    require(child.waitForStarted(), QStringLiteral("the child did not start"));
+                    child.waitForFinished(afterMs);
+                    const bool ended = child.state() == QProcess::NotRunning;
+                    endedFirst += ended ? 1 : 0;
+                    child.kill(); // its own pid, SIGKILL
+                    // Until it has ended, however long a disk write holds the kill back.
+                    child.waitForFinished(-1);
+                    // What the next start does: settle what the dead install left.
+                    QStringList settled;
+                    const double settle =
+                        BenchClock::seconds([&] { settled = Leftovers(places, machine.platform().trash).clear(); });
+                    settleTimes.push_back(settle);
+                    const auto info = BundleInfo::read(place);
+                    const std::optional<int> now =
+                        !info ? std::nullopt
+                              : std::optional(info->version() == versions[target].first ? target : 1 - target);
+                    require(!before || now, what + QStringLiteral(": killed, and nothing is at ") + place);
+                    if (now == std::optional(target) && before != now)
+                        ++killedAfter;
+                    else
+                        ++killedBefore;
+                    installed[a.id] = now;
+                    if (!ledger.recorded().isEmpty()) {
+                        const auto again = ledger.claim(a.id);
+                        const QString state = !again ? again.error().description
+                                                     : again.value() ? u"lock free now"_s : u"lock still held"_s;
+                        QString holders;
+                        for (const QString& pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+                            const QString fds = u"/proc/"_s + pid + u"/fd"_s;
+                            for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+                                if (fd.symLinkTarget().endsWith(a.id + u".lock"_s))
+                                    holders += u" "_s + pid + u":"_s + QString::fromUtf8(Bench::read(u"/proc/"_s + pid + u"/cmdline"_s).replace('\0', ' ').left(120));
+                            }
+                        }
+                        require(false, what + QStringLiteral(": an install record stayed (") +
+                                           settled.join(QStringLiteral("; ")) + u"; "_s + state + holders + u')');
+                    }
+                    const QStringList beside =
+                        QDir(places.applications).entryList({u"."_s + a.name + u".app.*"_s}, QDir::AllEntries | QDir::Hidden);
+                    require(beside.isEmpty(), what + QStringLiteral(": left beside the app: ") + beside.join(u' '));
+                    if (verbose)
+                        std::printf("  %s after %d ms: %s in place%s, settled in %.3f s\n", qPrintable(what), afterMs,
+                                    now ? qPrintable(versions[*now].first) : "nothing", ended ? " (it had ended)" : "",
+                                    settle);
+                }
+                const double seconds = fault == Fault::Kill ? 0 : BenchClock::seconds([&] {
                     QCoro::waitFor(updater.install(a.id, release, before ? std::optional(place) : std::nullopt, a.name,
                                                    {a.bundleID}));
                 });
@@ -334,15 +446,17 @@ int main(int argc, char** argv)
                 const auto job = updater.jobs().constFind(a.id);
                 const bool ok = job == updater.jobs().cend();
                 const QString outcome = ok ? QStringLiteral("installed") : job->status;
-                if (verbose)
-                    std::printf("  %s: %s (%.2f s)\n", qPrintable(what), qPrintable(outcome), seconds);
-                require(ok == succeeds(fault), what + QStringLiteral(": ") + outcome);
-                require(ok || job->failed, what + QStringLiteral(": the job neither ended nor failed"));
-                if (ok) {
-                    installed[a.id] = target;
-                    ++succeeded;
-                } else {
-                    ++failed;
+                if (fault != Fault::Kill) {
+                    if (verbose)
+                        std::printf("  %s: %s (%.2f s)\n", qPrintable(what), qPrintable(outcome), seconds);
+                    require(ok == succeeds(fault), what + QStringLiteral(": ") + outcome);
+                    require(ok || job->failed, what + QStringLiteral(": the job neither ended nor failed"));
+                    if (ok) {
+                        installed[a.id] = target;
+                        ++succeeded;
+                    } else {
+                        ++failed;
+                    }
                 }
 
                 // The app at its place is the version it should be and passes
@@ -388,6 +502,12 @@ int main(int argc, char** argv)
         std::printf("\n");
         std::printf("cycles %d in %.1f s (slowest %.2f s): %d installed, %d failed as their fault requires\n", cycles,
                     total, slowest, succeeded, failed);
+        std::sort(settleTimes.begin(), settleTimes.end());
+        std::printf("killed children: %d (%d had ended first), the old copy (or none) in place %d times, the new one "
+                    "%d times; settling what they left: median %.1f ms, slowest %.1f ms\n",
+                    int(settleTimes.size()), endedFirst, killedBefore, killedAfter,
+                    settleTimes.empty() ? 0.0 : 1000 * settleTimes[settleTimes.size() / 2],
+                    settleTimes.empty() ? 0.0 : 1000 * settleTimes.back());
         int present = 0;
         for (const App& a : apps) {
             if (const auto v = installed[a.id]) {

@@ -9,6 +9,7 @@
 #include "crash/CrashReports.h"
 #include "platform/EventDispatch.h"
 #include "platform/SystemPlatform.h"
+#include "updates/Leftovers.h"
 #include "updates/Updater.h"
 
 #include "Settings.h"
@@ -51,6 +52,15 @@ QCoro::Task<void> endWith(CheckRun& run, std::optional<QString> target)
 
 } // namespace
 
+// Installs whose process died mid-way are finished or undone before any run
+// looks at the apps (a few stats when there are none).
+void AppDelegate::settleDeadInstalls()
+{
+    const Places places = BuildSettings::places();
+    const SystemPlatform platform(places, {});
+    Leftovers(places, platform.platform().trash).clear();
+}
+
 int AppDelegate::launch(int& argc, char** argv)
 {
     // Before any thread exists: each thread reads it when it is made.
@@ -61,6 +71,7 @@ int AppDelegate::launch(int& argc, char** argv)
     // Before any option is looked at, so a crash anywhere after is reported.
     const QByteArray dsn = BuildSettings::crashReportDSN();
     CrashReports::start(CrashReports::Setup::forThisProcess(argc, argv, dsn.constData(), Settings::extraCA));
+    settleDeadInstalls();
     switch (m_options.run()) {
     case LaunchOptions::Run::List:
         return listRun(argc, argv);

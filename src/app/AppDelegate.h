@@ -11,6 +11,7 @@ public:
     int launch(int& argc, char** argv);
 
 private:
+    static void settleDeadInstalls();
     int listRun(int& argc, char** argv);
     int checkRun(int& argc, char** argv);
 

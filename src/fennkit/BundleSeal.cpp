@@ -47,10 +47,24 @@ void requireFolder(const std::filesystem::path& folder, bool create)
         throw std::system_error(errno, std::generic_category(), folder.string());
 }
 
+// An item that other users may change is no longer the maker's, whatever
+// its seal says: group- or world-writable folders and files are refused.
+std::string writableByOthers(const SealEntry& entry)
+{
+    if (entry.kind == SealEntry::Kind::symlink || (entry.mode & (S_IWGRP | S_IWOTH)) == 0)
+        return {};
+    return "writable by other users (mode " + SealEntry::modeText(entry.mode) + "): " + entry.path;
+}
+
 SealEntry entryFor(const BundleTree::Node& node, FileDigest& digest)
 {
     SealEntry entry;
     entry.path = node.path;
+    if (node.type == BundleTree::Type::directory || node.type == BundleTree::Type::file) {
+        entry.mode = node.mode;
+        if (const std::string writable = writableByOthers(entry); !writable.empty())
+            throw std::runtime_error(writable);
+    }
     switch (node.type) {
     case BundleTree::Type::directory:
         entry.kind = SealEntry::Kind::directory;
@@ -113,11 +127,18 @@ Seal trustedSeal(const SealFiles::Content& content, const std::vector<Ed25519::P
 {
     if (!Ed25519::verifyText(content.signature, content.listing, keys))
         throw SealFailure("seal not signed by a trusted key");
+    Seal seal;
     try {
-        return Seal::fromText(content.listing);
+        seal = Seal::fromText(content.listing);
     } catch (const JsonShapeError& error) {
         throw SealFailure(std::string("malformed seal: ") + error.what());
     }
+    // The bundle must match the seal's modes, so this keeps such items off the disk too.
+    for (const SealEntry& entry : seal.entries) {
+        if (const std::string writable = writableByOthers(entry); !writable.empty())
+            throw SealFailure(writable);
+    }
+    return seal;
 }
 
 // The nested bundle's own seal must describe exactly the items the enclosing

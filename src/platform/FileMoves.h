@@ -18,8 +18,15 @@ Result<void> copyAcross(const QString& source, const QString& destination);
 // Swaps two existing paths in one atomic step, where the file system can.
 // Fails (and changes nothing) where it can't; callers then fall back.
 Result<void> exchange(const QString& first, const QString& second);
-// Removes a file or a folder tree; errors ignored.
+// Removes a file or a folder tree, however deep; errors ignored.
 void remove(const QString& path);
+// Which file system object lies at the path (not following a symlink), as a
+// text to store and compare; empty when nothing is there. Renames and
+// exchanges keep it, a copy doesn't.
+QString identity(const QString& path);
+// Creates a folder that only the user can reach (0700); fails when anything
+// is at the path already.
+Result<void> createPrivate(const QString& folder);
 // Whether the user may create entries in the folder.
 bool isWritable(const QString& folder);
 

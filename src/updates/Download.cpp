@@ -1,6 +1,7 @@
 #include "updates/Download.h"
 
 #include "platform/FileMoves.h"
+#include "platform/StopPoint.h"
 
 #include <QNetworkReply>
 #include <QTimer>
@@ -190,7 +191,10 @@ void Download::write(QNetworkReply* reply)
     if (m_file.write(data) != data.size()) {
         m_stop = PlatformError{m_file.errorString()};
         reply->abort();
+        return;
     }
+    if (!reply->isFinished() && m_file.pos() > 0)
+        StopPoint::reach("downloading");
 }
 
 Outcome<void> Download::restart()

@@ -60,3 +60,13 @@ QString Fail::couldNotUpdate(const QString& name, const QString& description)
 {
     return QStringLiteral("Couldn't update %1: %2").arg(name, description);
 }
+
+Fail Fail::alreadyInstalling(const QString& name)
+{
+    return {QStringLiteral("%1 is being installed by another Varn Fenn right now. Nothing was changed.").arg(name)};
+}
+
+Fail Fail::noSpace(const QString& name, const QString& details)
+{
+    return {QStringLiteral("There isn't enough free space to install %1: %2 Nothing was changed.").arg(name, details)};
+}

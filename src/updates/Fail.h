@@ -24,6 +24,8 @@ struct Fail {
     static Fail notTheBuild();
     static Fail tool(const QString& toolName);
     static Fail stayedOpen(const QString& name);
+    static Fail alreadyInstalling(const QString& name); // by another process
+    static Fail noSpace(const QString& name, const QString& details);
     static QString couldNotUpdate(const QString& name, const QString& description);
 
     // The same sentence, with what the platform said behind it.

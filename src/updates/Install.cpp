@@ -3,11 +3,13 @@
 #include "fennkit/Updates.h"
 #include "platform/BundleInfo.h"
 #include "platform/CodeSeal.h"
+#include "platform/StopPoint.h"
 #include "platform/Workspace.h"
 #include "platform/ZipExpander.h"
 #include "updates/Applications.h"
 #include "updates/Closer.h"
 #include "updates/Download.h"
+#include "updates/FreeSpace.h"
 #include "updates/Swap.h"
 #include "updates/WorkFolder.h"
 
@@ -38,7 +40,8 @@ auto onWorker(Work work)
 } // namespace
 
 Install::Install(Order order, Means means, JobBoard board)
-    : m_order(std::move(order)), m_means(std::move(means)), m_board(std::move(board))
+    : m_order(std::move(order)), m_means(std::move(means)), m_board(std::move(board)),
+      m_ledger(m_means.platform.workspace.places())
 {
 }
 
@@ -46,13 +49,27 @@ QCoro::Task<InstallOutcome> Install::run()
 {
     if (!rightApp())
         co_return stopped(Fail::wrongApp(m_order.name));
-    const auto work = WorkFolder::create(m_means.platform.workspace.places().temp);
-    if (!work)
+    // One install of an app at a time, whichever process runs it; held
+    // until this install ends, dropped by the system if the process dies.
+    const Result<std::optional<ProcessLock>> claim = m_ledger.claim(m_order.id);
+    if (!claim)
+        co_return stopped(claim.error());
+    if (!claim.value())
+        co_return stopped(Fail::alreadyInstalling(m_order.name));
+    m_record = {.id = m_order.id, .work = WorkFolder::plan(m_means.platform.workspace.places().temp)};
+    if (const Result<void> noted = m_ledger.write(m_record); !noted)
+        co_return stopped(noted.error());
+    const auto work = WorkFolder::create(m_record.work);
+    if (!work) {
+        m_ledger.erase(m_order.id);
         co_return stopped(work.stop());
+    }
     const Outcome<QString> placed = co_await steps(**work);
     // Gone before the install ends, and not on this thread.
     auto removing = (*work)->removeOnWorker();
     co_await removing;
+    if (m_settled)
+        m_ledger.erase(m_order.id);
     if (!placed)
         co_return stopped(placed.stop());
     // Last: relaunching quits this program.
@@ -64,6 +81,8 @@ QCoro::Task<InstallOutcome> Install::run()
 QCoro::Task<Outcome<QString>> Install::steps(const WorkFolder& work)
 {
     const QString version = QString::fromStdString(m_order.release.version);
+    if (Outcome<void> space = checkSpace(); !space)
+        co_return space.stop();
     m_board.show(Job::downloading(m_order.name, version));
     const Outcome<QString> archive = co_await download(work.archive());
     if (!archive)
@@ -105,6 +124,19 @@ QCoro::Task<Outcome<QString>> Install::download(const QString& destination)
     co_return file;
 }
 
+Outcome<void> Install::checkSpace() const
+{
+    // The archive, then its expansion beside it, which is at least as large
+    // (an app's files compress to half or so; the expansion's own bound
+    // catches the rest).
+    const qint64 size = m_order.release.size;
+    const std::optional<QString> short_ =
+        FreeSpace::shortOf(m_means.platform.workspace.places().temp, size > 0 ? 2 * size : 0);
+    if (short_)
+        return Fail::noSpace(m_order.name, *short_);
+    return {};
+}
+
 Outcome<void> Install::checkSize(const QString& archive) const
 {
     const QFileInfo info(archive);
@@ -133,14 +165,19 @@ QCoro::Task<Outcome<void>> Install::checkDigest(const QString& archive) const
         co_return digest.stop();
     if (*digest != m_order.release.sha256)
         co_return Fail::mismatch();
+    StopPoint::reach("digested");
     co_return {};
 }
 
 QCoro::Task<Outcome<void>> Install::expand(const QString& archive, const QString& folder) const
 {
     const ZipExpander& zip = m_means.platform.zip;
-    auto expanding = onWorker([&zip, archive, folder] {
-        const Result<void> expanded = zip.expand(archive, folder);
+    // An app's files compress to a half or a third; sixteen times the listed
+    // size (and 64 MiB for the smallest) leaves room for any honest build and
+    // stops a zip bomb long before it fills the disk.
+    const ExpansionLimits limits{.bytes = 16 * m_order.release.size + (qint64(64) << 20)};
+    auto expanding = onWorker([&zip, archive, folder, limits] {
+        const Result<void> expanded = zip.expand(archive, folder, limits);
         // Not needed past here. Removing a 1 GB file can block for a few
         // hundred ms: here, not on the main thread with the work folder.
         QFile::remove(archive);
@@ -183,7 +220,10 @@ Outcome<void> Install::checkBundle(const QString& bundle) const
 QCoro::Task<Outcome<void>> Install::checkSeal(const QString& bundle) const
 {
     const CodeSeal& seal = m_means.platform.seal;
-    auto verifying = onWorker([&seal, bundle] { return seal.verify(bundle); });
+    auto verifying = onWorker([&seal, bundle] {
+        StopPoint::reach("verifying");
+        return seal.verify(bundle);
+    });
     const Result<void> verified = co_await verifying;
     if (const Outcome<void> wanted = stillWanted(); !wanted)
         co_return wanted;
@@ -205,8 +245,10 @@ QCoro::Task<Outcome<QString>> Install::putApp(const QString& bundle)
         co_return wasRunning.stop();
 
     m_board.show(Job::installing(m_order.name, QString::fromStdString(m_order.release.version)));
-    const Swap swap(m_means.platform.trash, m_means.platform.registry);
-    if (Outcome<void> swapped = co_await swap.into(bundle, target); !swapped)
+    Swap swap({m_means.platform.trash, m_means.platform.registry, m_ledger}, m_record);
+    const Outcome<void> swapped = co_await swap.into(bundle, target);
+    m_settled = swap.settled();
+    if (!swapped)
         co_return swapped.stop();
     m_board.remove();
     if (*wasRunning)
@@ -220,8 +262,10 @@ QCoro::Task<Outcome<QString>> Install::putSelf(const QString& bundle)
         co_return PlatformError{QStringLiteral("This copy doesn't run from an app bundle.")};
     const QString target = *m_means.own.bundlePath;
     m_board.show(Job::installing(m_order.name, QString::fromStdString(m_order.release.version)));
-    const Swap swap(m_means.platform.trash, m_means.platform.registry);
-    if (Outcome<void> swapped = co_await swap.into(bundle, target); !swapped)
+    Swap swap({m_means.platform.trash, m_means.platform.registry, m_ledger}, m_record);
+    const Outcome<void> swapped = co_await swap.into(bundle, target);
+    m_settled = swap.settled();
+    if (!swapped)
         co_return swapped.stop();
     m_board.remove();
     m_relaunch = target;

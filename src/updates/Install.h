@@ -2,7 +2,9 @@
 
 #include "fennkit/Release.h"
 #include "platform/Platform.h"
+#include "updates/InstallLedger.h"
 #include "updates/InstallOutcome.h"
+#include "updates/InstallRecord.h"
 #include "updates/JobBoard.h"
 #include "updates/Outcome.h"
 #include "updates/OwnApp.h"
@@ -49,6 +51,7 @@ private:
     QCoro::Task<Outcome<QString>> steps(const WorkFolder& work);
     bool rightApp() const;
     QCoro::Task<Outcome<QString>> download(const QString& destination);
+    Outcome<void> checkSpace() const;
     Outcome<void> checkSize(const QString& archive) const;
     QCoro::Task<Outcome<void>> checkDigest(const QString& archive) const;
     QCoro::Task<Outcome<void>> expand(const QString& archive, const QString& folder) const;
@@ -63,5 +66,8 @@ private:
     Order m_order;
     Means m_means;
     JobBoard m_board;
+    InstallLedger m_ledger;
+    InstallRecord m_record;
+    bool m_settled = true;             // false: the record stays for the next start to finish
     std::optional<QString> m_relaunch; // this program's new copy, started once the install is over
 };

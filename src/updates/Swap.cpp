@@ -2,71 +2,125 @@
 
 #include "platform/AppRegistry.h"
 #include "platform/FileMoves.h"
+#include "platform/StopPoint.h"
 #include "platform/Trash.h"
+#include "updates/InstallLedger.h"
+#include "updates/InstallLog.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
 
-QString Swap::staging(const QString& target)
+namespace {
+
+bool occupied(const QString& path)
 {
-    const QFileInfo info(target);
-    return info.dir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".new"));
+    return !FileMoves::identity(path).isEmpty();
 }
 
-QCoro::Task<Outcome<void>> Swap::into(QString bundle, QString target) const
+// ".<name>.<16 random hex digits>" beside the target: nobody can guess it
+// ahead, so nobody can put something there first or wait for it.
+QString stagingFolder(const QString& target)
 {
-    const QString staged = staging(target);
+    const QFileInfo info(target);
+    const quint64 random = QRandomGenerator::system()->generate64();
+    return info.dir().filePath(QLatin1Char('.') + info.fileName() + QLatin1Char('.')
+                               + QStringLiteral("%1").arg(random, 16, 16, QLatin1Char('0')));
+}
+
+} // namespace
+
+Outcome<void> Swap::note()
+{
+    return m_means.ledger.write(m_record);
+}
+
+QCoro::Task<Outcome<void>> Swap::into(QString bundle, QString target)
+{
+    m_record.target = target;
+    if (Outcome<void> staged = stage(); !staged)
+        co_return staged;
+    const QString staged = m_record.staged();
     // On a worker: from a work folder on another file system (a tmpfs /tmp)
     // the move is a copy of the whole bundle.
     // (A named future, awaited in its own statement: g++ 12 mishandles
     // temporaries that live across a co_await.)
-    auto moving = QtConcurrent::run([bundle, staged] {
-        FileMoves::remove(staged);
-        return FileMoves::move(bundle, staged);
-    });
-    if (Outcome<void> moved = co_await moving; !moved)
-        co_return moved;
+    auto moving = QtConcurrent::run([bundle, staged] { return FileMoves::move(bundle, staged); });
+    const Result<void> moved = co_await moving;
+    if (!moved) {
+        FileMoves::remove(m_record.staging); // only ever a part of the new copy
+        co_return Outcome<void>(moved);
+    }
+    m_record.fresh = FileMoves::identity(staged);
+    if (Outcome<void> noted = note(); !noted) {
+        FileMoves::remove(m_record.staging);
+        co_return noted;
+    }
+    StopPoint::reach("staged");
     const Outcome<void> replaced = replace(staged, target);
+    // Gone unless it still holds the new copy after a failure, or a replaced
+    // copy the Trash wouldn't take (then the record keeps it for the next start).
+    if (m_settled) {
+        if (occupied(staged) && FileMoves::identity(staged) == m_record.fresh)
+            FileMoves::remove(staged);
+        QDir().rmdir(m_record.staging);
+    }
+    // After a failure the old copy is in place as it was: nothing to register.
+    if (!replaced)
+        co_return replaced;
     // The registry only learns where the app is; a failure there leaves the
     // app in place and working. On a worker: its entry is committed with a
     // data sync, which can make the file system flush the whole fresh bundle
     // first, hundreds of ms the window must not wait.
-    const AppRegistry& registry = m_registry;
-    auto registering = QtConcurrent::run([&registry, target] {
-        if (QFileInfo::exists(target))
-            registry.registerBundle(target);
-    });
+    const AppRegistry& registry = m_means.registry;
+    auto registering = QtConcurrent::run([&registry, target] { registry.registerBundle(target); });
     co_await registering;
     co_return replaced;
 }
 
-Outcome<void> Swap::replace(const QString& staged, const QString& target) const
+Outcome<void> Swap::stage()
 {
-    if (!QFileInfo(target).exists() && !QFileInfo(target).isSymLink())
-        return FileMoves::move(staged, target);
-    if (FileMoves::exchange(staged, target))
-        return trashOld(staged, QFileInfo(target).fileName()); // the old copy now lies at the staging place
-    if (Outcome<void> trashed = m_trash.moveToTrash(target); !trashed)
-        return trashed;
-    return FileMoves::move(staged, target);
+    m_record.staging = stagingFolder(m_record.target);
+    // In the record before it exists, so no kill can leave it unnamed.
+    if (Outcome<void> noted = note(); !noted)
+        return noted;
+    return FileMoves::createPrivate(m_record.staging);
 }
 
-Outcome<void> Swap::trashOld(const QString& old, const QString& name) const
+Outcome<void> Swap::replace(const QString& staged, const QString& target)
 {
-    // Under its own name, so the user finds it in the Trash, not as a hidden
-    // ".<name>.new"; a holder folder beside it gives it that name.
-    const QString holder = old + QStringLiteral(".old");
-    FileMoves::remove(holder);
-    const QString named = holder + QLatin1Char('/') + name;
-    if (!QDir().mkdir(holder) || !FileMoves::move(old, named)) {
-        QDir().rmdir(holder);
-        return m_trash.moveToTrash(old);
+    if (!occupied(target))
+        return FileMoves::move(staged, target);
+    if (FileMoves::exchange(staged, target)) {
+        StopPoint::reach("exchanged");
+        return trashOld(staged, target); // the old copy now lies in the staging folder, under its own name
     }
-    const Outcome<void> trashed = m_trash.moveToTrash(named);
+    // No exchange on this file system: the target is missing between the two
+    // steps, and the record tells the next start to finish if we die there.
+    if (Outcome<void> trashed = m_means.trash.moveToTrash(target); !trashed)
+        return trashed;
+    const Result<void> moved = FileMoves::move(staged, target);
+    if (!moved)
+        m_settled = false;
+    return moved;
+}
+
+Outcome<void> Swap::trashOld(const QString& staged, const QString& target)
+{
+    const Result<void> trashed = m_means.trash.moveToTrash(staged);
     if (trashed)
-        QDir().rmdir(holder);
-    return trashed;
+        return {};
+    // The old copy goes back in place and the install fails: what is at the
+    // place is what the user is told, and the old copy is where they left it.
+    if (FileMoves::exchange(staged, target))
+        return trashed;
+    // Can't happen short of a fault in the file system: the new copy stays
+    // in place, and the record sends the old one to the Trash at the next start.
+    qCWarning(installLog, "%s: the replaced copy waits at %s", qUtf8Printable(trashed.error().description),
+              qUtf8Printable(staged));
+    m_settled = false;
+    return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "updates/InstallRecord.h"
 #include "updates/Outcome.h"
 
 #include <QString>
@@ -7,26 +8,41 @@
 #include <QCoroTask>
 
 class AppRegistry;
+class InstallLedger;
 class Trash;
 
-// Puts a new bundle at the target. The old copy goes to the Trash, never to
-// deletion, and where the file system can, the two change places in one step
-// first, so the target is never missing. Then the app registry learns where
-// the app now lies.
+// Puts a new bundle at the target. The new copy is staged in a private
+// folder of its own beside the target (an unpredictable name, made afresh),
+// the two change places in one step where the file system can, so the target
+// is never missing, and the old copy goes to the Trash, never to deletion.
+// Each step is in the install's record before it is taken. Then the app
+// registry learns where the app now lies.
 class Swap {
 public:
-    Swap(const Trash& trash, const AppRegistry& registry) : m_trash(trash), m_registry(registry) {}
+    struct Means {
+        const Trash& trash;
+        const AppRegistry& registry;
+        const InstallLedger& ledger;
+    };
+    Swap(Means means, InstallRecord& record) : m_means(means), m_record(record) {}
 
+    // What is at the target afterwards is what the outcome says: on success
+    // the new copy, on failure the old one (or, when the old one is already
+    // in the Trash and the new one can't follow, nothing, with the record
+    // kept so the next start puts the new one in place).
     // The Swap must outlive the task.
-    QCoro::Task<Outcome<void>> into(QString bundle, QString target) const;
+    QCoro::Task<Outcome<void>> into(QString bundle, QString target);
 
-    // ".<name>.new" beside the target.
-    static QString staging(const QString& target);
+    // Whether the record can go: nothing is left half-done.
+    bool settled() const { return m_settled; }
 
 private:
-    Outcome<void> replace(const QString& staged, const QString& target) const;
-    Outcome<void> trashOld(const QString& old, const QString& name) const;
+    Outcome<void> note();
+    Outcome<void> stage();
+    Outcome<void> replace(const QString& staged, const QString& target);
+    Outcome<void> trashOld(const QString& staged, const QString& target);
 
-    const Trash& m_trash;
-    const AppRegistry& m_registry;
+    Means m_means;
+    InstallRecord& m_record;
+    bool m_settled = true;
 };

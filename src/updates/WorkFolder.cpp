@@ -3,18 +3,38 @@
 #include "platform/FileMoves.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
-Outcome<std::shared_ptr<WorkFolder>> WorkFolder::create(const QString& temp)
+QString WorkFolder::plan(const QString& temp)
 {
     const QString name = QStringLiteral("VarnFenn-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const QString path = QDir(temp).filePath(name);
-    if (!QDir().mkpath(path))
-        return PlatformError{QStringLiteral("The folder \u201c%1\u201d couldn't be created.").arg(path)};
-    return std::shared_ptr<WorkFolder>(new WorkFolder(path));
+    return QDir(temp).filePath(name);
+}
+
+Outcome<std::shared_ptr<WorkFolder>> WorkFolder::create(const QString& path)
+{
+    const QString temp = QFileInfo(path).path();
+    if (!QDir().mkpath(temp))
+        return PlatformError{QStringLiteral("The folder \u201c%1\u201d couldn't be created.").arg(temp)};
+    // Private: another user must not read the download or change the
+    // verified bundle while it waits for the app to close.
+    if (const Result<void> made = FileMoves::createPrivate(path); !made)
+        return made.error();
+    Result<std::optional<ProcessLock>> lock = ProcessLock::tryTake(lockIn(path));
+    if (!lock || !lock.value()) {
+        FileMoves::remove(path);
+        return lock ? PlatformError{QStringLiteral("The folder \u201c%1\u201d is in use.").arg(path)} : lock.error();
+    }
+    return std::shared_ptr<WorkFolder>(new WorkFolder(path, std::move(*std::move(lock).value())));
+}
+
+QString WorkFolder::lockIn(const QString& folder)
+{
+    return folder + QStringLiteral("/.lock");
 }
 
 WorkFolder::~WorkFolder()

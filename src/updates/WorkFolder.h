@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ProcessLock.h"
 #include "updates/Outcome.h"
 
 #include <QFuture>
@@ -12,7 +13,15 @@
 // the object goes, however the install ends, unless removed before.
 class WorkFolder {
 public:
-    static Outcome<std::shared_ptr<WorkFolder>> create(const QString& temp);
+    // A new work folder's path in the temporary folder; nothing is made yet,
+    // so the install's record can name it first.
+    static QString plan(const QString& temp);
+    // Makes the folder (only the user's, 0700; never one that was there) and
+    // holds its lock while the object lives: a folder whose lock can be
+    // taken belongs to no running install, whatever records say.
+    static Outcome<std::shared_ptr<WorkFolder>> create(const QString& path);
+    // The lock file inside a work folder.
+    static QString lockIn(const QString& folder);
     ~WorkFolder();
     WorkFolder(const WorkFolder&) = delete;
     WorkFolder& operator=(const WorkFolder&) = delete;
@@ -27,6 +36,7 @@ public:
     QFuture<void> removeOnWorker();
 
 private:
-    explicit WorkFolder(QString path) : m_path(std::move(path)) {}
+    WorkFolder(QString path, ProcessLock lock) : m_path(std::move(path)), m_lock(std::move(lock)) {}
     QString m_path;
+    ProcessLock m_lock;
 };

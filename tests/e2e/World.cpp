@@ -40,6 +40,10 @@ World::World()
     m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/.config"));
     m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), home() + QStringLiteral("/.cache"));
     m_environment.insert(QStringLiteral("TMPDIR"), temp());
+    // The user's private runtime folder, where the installs' locks live.
+    QDir().mkpath(runtime());
+    QFile::setPermissions(runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
     m_environment.insert(QStringLiteral("VARNFENN_SYSTEM_APPLICATIONS"), systemApplications());
     m_environment.remove(QStringLiteral("VARNFENN_SYSTEM_VERSION"));
     // The world's own site, never the port the build names: a demo may be serving there.
@@ -128,6 +132,21 @@ VarnFennRun World::run(const QString& program, const QStringList& arguments, int
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;
+}
+
+std::unique_ptr<QProcess> World::begin(const QStringList& arguments, const QProcessEnvironment& extra)
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = m_environment;
+    for (const QString& name : extra.keys())
+        environment.insert(name, extra.value(name));
+    process->setProcessEnvironment(environment);
+    process->setWorkingDirectory(home());
+    process->setChildProcessModifier(&PlainUser::dropFileOverrides);
+    process->start(QStringLiteral(VF_VARNFENN), arguments);
+    if (!process->waitForStarted())
+        return nullptr;
+    return process;
 }
 
 bool World::settled(int timeoutMs) const

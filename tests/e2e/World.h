@@ -30,6 +30,7 @@ public:
     QString dataHome() const { return home() + QStringLiteral("/.local/share"); }
     QString trash() const { return dataHome() + QStringLiteral("/Trash/files"); }
     QString temp() const { return m_root + QStringLiteral("/tmp"); }
+    QString runtime() const { return m_root + QStringLiteral("/run"); }
     UpdateSite& site() { return m_site; }
 
     // The system's compatibility version that varnfenn is told.
@@ -52,6 +53,9 @@ public:
     VarnFennRun run(const QStringList& arguments, int timeoutMs = 120000);
     // The same with another copy of the program.
     VarnFennRun run(const QString& program, const QStringList& arguments, int timeoutMs = 120000);
+    // Starts the varnfenn binary, with the variables added to the world's
+    // environment, and returns at once; the caller owns the process.
+    std::unique_ptr<QProcess> begin(const QStringList& arguments, const QProcessEnvironment& extra = {});
 
     // Waits until every process the last run left behind has ended, apart
     // from programs inside the world (the apps it opened, a copy of itself):

@@ -82,6 +82,19 @@ const std::map<QByteArray, Change>& changes()
         {"setuid added", [](const fs::path& b) { ::chmod((b / "Contents/MacOS/app").c_str(), 04755); }},
         {"folder mode changed", [](const fs::path& b) { ::chmod((b / "Contents/Resources").c_str(), 0777); }},
         {"bundle folder mode changed", [](const fs::path& b) { ::chmod(b.c_str(), 0700); }},
+        // A seal that lists an item others may write, signed with the trusted
+        // key and matching the disk: refused all the same.
+        {"group-writable file, listed",
+         [](const fs::path& b) {
+             ::chmod((b / "Contents/MacOS/app").c_str(), 0775);
+             Seal seal = Seal::fromText(readText(b / Seal::listingPath));
+             for (SealEntry& entry : seal.entries) {
+                 if (entry.path == "Contents/MacOS/app")
+                     entry.mode = 0775;
+             }
+             const std::string listing = seal.toText();
+             SealFiles::write(b, listing, Base64::encode(Ed25519::sign(listing, TestKeys::seed("primary"))));
+         }},
         {"symlink retargeted",
          [](const fs::path& b) {
              fs::remove(b / "Contents/Resources/current");
@@ -210,6 +223,7 @@ void TestBundleSeal::verify_data()
     row("setuid added", "changed mode: Contents/MacOS/app (4755, sealed 0755)");
     row("folder mode changed", "changed mode: Contents/Resources (0777, sealed 0755)");
     row("bundle folder mode changed", "changed mode: . (0700, sealed 0755)");
+    row("group-writable file, listed", "writable by other users (mode 0775): Contents/MacOS/app");
     row("symlink retargeted", "changed symlink: Contents/Resources/current");
     row("file replaced by a symlink", "changed type: Contents/Resources/empty (link, sealed file)");
     row("symlink replaced by a file", "changed type: Contents/Resources/current (file, sealed link)");
@@ -290,6 +304,10 @@ void TestBundleSeal::refusesToSeal_data()
                                                << QStringLiteral("Contents/Helpers/Helper.app: symlink leaves the bundle: Contents/Resources/shared");
     QTest::newRow("hard link") << QByteArray("hardlink") << QStringLiteral("hard link: Contents/MacOS/app");
     QTest::newRow("fifo") << QByteArray("fifo") << QStringLiteral("special file: Contents/Resources/pipe");
+    QTest::newRow("group-writable file") << QByteArray("group-writable")
+                                         << QStringLiteral("writable by other users (mode 0775): Contents/MacOS/app");
+    QTest::newRow("world-writable folder") << QByteArray("world-writable")
+                                           << QStringLiteral("writable by other users (mode 0757): Contents/Resources");
     QTest::newRow("no Contents folder") << QByteArray("no-contents") << QStringLiteral("not a bundle (no Contents folder)");
     QTest::newRow("seal folder is a symlink") << QByteArray("seal-folder-link") << QStringLiteral("not a folder:");
     QTest::newRow("bundle is a symlink") << QByteArray("bundle-link") << QStringLiteral("Link.app (a symlink, not a bundle folder)");
@@ -309,6 +327,10 @@ void TestBundleSeal::refusesToSeal()
         fs::create_hard_link(bundle / "Contents/MacOS/app", bundle / "Contents/MacOS/app2");
     else if (setup == "fifo")
         QCOMPARE(::mkfifo((bundle / "Contents/Resources/pipe").c_str(), 0644), 0);
+    else if (setup == "group-writable")
+        QCOMPARE(::chmod((bundle / "Contents/MacOS/app").c_str(), 0775), 0);
+    else if (setup == "world-writable")
+        QCOMPARE(::chmod((bundle / "Contents/Resources").c_str(), 0757), 0);
     else if (setup == "no-contents")
         bundle = bundle / "Contents/Resources";
     else if (setup == "seal-folder-link")

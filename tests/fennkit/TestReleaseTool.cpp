@@ -114,6 +114,8 @@ void TestReleaseTool::initTestCase()
     BundleBuilder::writeFile(root / "NoPlist.app/Contents/MacOS/app", "#!/bin/sh\n", 0755);
     const fs::path fifo = BundleBuilder::make(root, "Fifo", false);
     QCOMPARE(::mkfifo((fifo / "Contents/Resources/pipe").c_str(), 0644), 0);
+    const fs::path writable = BundleBuilder::make(root, "Writable", false);
+    QCOMPARE(::chmod((writable / "Contents/Resources").c_str(), 0777), 0);
 }
 
 Run TestReleaseTool::run(const QStringList& arguments)
@@ -259,6 +261,9 @@ void TestReleaseTool::errors_data()
                                           << s("no bundle folder at %D/None.app");
     QTest::newRow("seal: bundle with a fifo") << QStringList {s("seal"), s("%D/Fifo.app"), s("--key"), primary} << 1
                                               << s("cannot seal %D/Fifo.app: special file: Contents/Resources/pipe");
+    QTest::newRow("seal: a folder anyone may write")
+        << QStringList {s("seal"), s("%D/Writable.app"), s("--key"), primary} << 1
+        << s("cannot seal %D/Writable.app: writable by other users (mode 0777): Contents/Resources");
     QTest::newRow("seal: bad key") << QStringList {s("seal"), s("%D/Fifo.app"), s("--key"), s("%D/short.key")} << 1
                                    << s("bad key %D/short.key");
     QTest::newRow("pack: --min-macos not a number")

@@ -180,6 +180,7 @@ void TestDesktopEntryRegistry::valuesCannotInject_data()
     QTest::addColumn<QString>("folder");     // the bundle's folder name, without ".app"
     QTest::addColumn<QString>("name");       // CFBundleName; empty: none
     QTest::addColumn<QString>("scheme");
+    QTest::newRow("a percent sign in the path") << QStringLiteral("Orvane 100%") << QString() << QStringLiteral("orvane");
     QTest::newRow("shell syntax in the path") << QStringLiteral("Evil \"$(touch x)` ; %f \\ 'q'") << QString() << QStringLiteral("orvane");
     QTest::newRow("keys in the name")
         << QStringLiteral("Orvane") << QStringLiteral("Orvane\nExec=/bin/evil\n[Desktop Action x]\r\tName=x \\n") << QStringLiteral("orvane");
@@ -211,8 +212,14 @@ void TestDesktopEntryRegistry::valuesCannotInject()
     expected.sort();
     QCOMPARE(QStringList(entry.keys()), expected);
     QCOMPARE(entry.value(QStringLiteral("Name")), name.isEmpty() ? folder : name);
-    QCOMPARE(execArguments(entry.value(QStringLiteral("Exec"))),
-             (QStringList{bundle + QStringLiteral("/Contents/MacOS/run"), QStringLiteral("%u")}));
+    const QString program = bundle + QStringLiteral("/Contents/MacOS/run");
+    const QStringList arguments = execArguments(entry.value(QStringLiteral("Exec")));
+    if (program.contains(QLatin1Char('%')))
+        QCOMPARE(arguments, (QStringList{QStringLiteral("/usr/bin/env"), program, QStringLiteral("%u")}));
+    else
+        QCOMPARE(arguments, (QStringList{program, QStringLiteral("%u")}));
+    // A launcher finds the program as written, before "%%" means "%".
+    QVERIFY2(!arguments.first().contains(QLatin1Char('%')), qPrintable(arguments.first()));
     QCOMPARE(DesktopEntry::bundleOf(world.entryPath(QStringLiteral("com.test.Orvane"))), bundle);
 }
 

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +89,10 @@ private Q_SLOTS:
     void exchangeFailsAndChangesNothing();
     void removeStaysInside();
     void isWritable();
+    void removeDeepTree();
+    void identityFollowsRenames();
+    void createPrivate();
+    void shortCopyFails();
     void copyAcrossKeepsTheBundle_data();
     void copyAcrossKeepsTheBundle();
     void copyAcrossFailureLeavesTheSource();
@@ -183,6 +189,85 @@ void TestFileMoves::removeStaysInside()
     QVERIFY(!QFileInfo(dir.filePath(QStringLiteral("link"))).isSymLink());
     QCOMPARE(read(keep + QStringLiteral("/precious")), QByteArray("mine"));
     FileMoves::remove(dir.filePath(QStringLiteral("never-there")));
+}
+
+// A tree deeper than the descriptors the process may hold, with a file and
+// a folder closed to its owner on the way: all of it goes.
+void TestFileMoves::removeDeepTree()
+{
+    QTemporaryDir dir;
+    const QString tree = dir.filePath(QStringLiteral("deep"));
+    QVERIFY(QDir().mkdir(tree));
+    int folder = open(QFile::encodeName(tree).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(folder >= 0);
+    constexpr int depth = 400;
+    for (int level = 0; level < depth; ++level) {
+        const int file = openat(folder, "f", O_WRONLY | O_CREAT, 0600);
+        QVERIFY(file >= 0);
+        close(file);
+        QCOMPARE(mkdirat(folder, "d", level == depth / 2 ? 0 : 0700), 0);
+        if (level == depth / 2)
+            QCOMPARE(fchmodat(folder, "d", 0700, 0), 0);
+        const int next = openat(folder, "d", O_RDONLY | O_DIRECTORY);
+        if (level == depth / 2)
+            QCOMPARE(fchmodat(folder, "d", 0, 0), 0);
+        close(folder);
+        QVERIFY(next >= 0);
+        folder = next;
+    }
+    close(folder);
+
+    rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 64;
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &low), 0);
+    FileMoves::remove(tree);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    QVERIFY2(!QFileInfo::exists(tree), "part of the tree stayed");
+}
+
+void TestFileMoves::identityFollowsRenames()
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a"));
+    const QString b = dir.filePath(QStringLiteral("b"));
+    write(a + QStringLiteral("/v"), "1");
+    write(b + QStringLiteral("/v"), "2");
+    const QString first = FileMoves::identity(a);
+    QVERIFY(!first.isEmpty());
+    QVERIFY(first != FileMoves::identity(b));
+    QVERIFY(FileMoves::exchange(a, b).ok());
+    QCOMPARE(FileMoves::identity(b), first);
+    QCOMPARE(FileMoves::identity(dir.filePath(QStringLiteral("none"))), QString());
+}
+
+void TestFileMoves::createPrivate()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("work"));
+    QVERIFY(FileMoves::createPrivate(folder).ok());
+    struct stat info {};
+    QCOMPARE(lstat(QFile::encodeName(folder).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0700));
+    // Never a folder that was there before, whoever made it.
+    QVERIFY(!FileMoves::createPrivate(folder).ok());
+    QVERIFY(QFile::link(folder, dir.filePath(QStringLiteral("link"))));
+    QVERIFY(!FileMoves::createPrivate(dir.filePath(QStringLiteral("link"))).ok());
+}
+
+// A file that reads shorter than its size (as sysfs files do, 4,096 bytes
+// listed, a few read) is no complete copy.
+void TestFileMoves::shortCopyFails()
+{
+    const QString shorter = QStringLiteral("/sys/devices/system/cpu/online");
+    if (QFileInfo(shorter).size() <= read(shorter).size())
+        QSKIP("no file here reads shorter than its size");
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("copy"));
+    const Result<void> copied = FileMoves::copy(shorter, copy);
+    QVERIFY(!copied.ok());
+    QVERIFY(!QFileInfo::exists(copy));
 }
 
 void TestFileMoves::isWritable()

@@ -86,6 +86,8 @@ private Q_SLOTS:
     void expandsModesAndSymlinks();
     void refusesHostileArchives_data();
     void refusesHostileArchives();
+    void refusesPastItsLimits_data();
+    void refusesPastItsLimits();
     void failsOnBrokenArchives_data();
     void failsOnBrokenArchives();
 };
@@ -161,6 +163,47 @@ void TestLibarchiveZip::refusesHostileArchives()
     QVERIFY2(result.error().description.startsWith(QStringLiteral("ditto: ")), qPrintable(result.error().description));
     QCOMPARE(snapshot(dir.path(), x), before);
     // Nothing half-expanded stays behind.
+    QVERIFY(!QFileInfo::exists(x));
+}
+
+void TestLibarchiveZip::refusesPastItsLimits_data()
+{
+    QTest::addColumn<Items>("items");
+    QTest::addColumn<QString>("refusal"); // empty: within the limits, expanded
+    Items many;
+    for (int i = 0; i < 7; ++i)
+        many.push_back({Item::File, "f" + std::to_string(i), "x", 0644});
+    Items some(many.begin(), many.begin() + 6);
+
+    // A megabyte of one letter packs into a few kilobytes: the declared size is not what counts.
+    QTest::newRow("bytes past the bound") << Items{{Item::File, "Orvane.app/bomb", std::string((1 << 20) + 1, 'x'), 0644}}
+                                          << QStringLiteral("bytes");
+    QTest::newRow("bytes at the bound") << Items{{Item::File, "Orvane.app/full", std::string(1 << 20, 'x'), 0644}}
+                                        << QString();
+    QTest::newRow("entries past the bound") << many << QStringLiteral("entries");
+    QTest::newRow("entries at the bound") << some << QString();
+    QTest::newRow("too deep") << Items{{Item::File, "a/b/c/d/e", "x", 0644}} << QStringLiteral("deep");
+    QTest::newRow("as deep as allowed") << Items{{Item::File, "a/b/c/d", "x", 0644}} << QString();
+}
+
+void TestLibarchiveZip::refusesPastItsLimits()
+{
+    QFETCH(Items, items);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("build.zip"));
+    QVERIFY(ZipMaker::write(archive, items));
+    const QString x = dir.filePath(QStringLiteral("x"));
+
+    const Result<void> result = LibarchiveZip().expand(archive, x, {.bytes = 1 << 20, .entries = 6, .depth = 4});
+    if (refusal.isEmpty()) {
+        QVERIFY2(result.ok(), qPrintable(result.error().description));
+        return;
+    }
+    QVERIFY(!result.ok());
+    QVERIFY2(result.error().description.startsWith(QStringLiteral("ditto: refused")) &&
+                 result.error().description.contains(refusal),
+             qPrintable(result.error().description));
     QVERIFY(!QFileInfo::exists(x));
 }
 

@@ -28,6 +28,11 @@ Rig::Rig(UpdateSite& site)
     : site(site), places(placesIn(dir.path())), workspace(places), trash(dir.path() + QStringLiteral("/Trash")),
       preferences(dir.path() + QStringLiteral("/preferences.ini"), QSettings::IniFormat)
 {
+    // The installs' locks in a runtime folder of the test's, not the user's.
+    const QString runtime = dir.path() + QStringLiteral("/run");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
 }
 
 Updater::Setup Rig::setup(const Workspace* other)

@@ -7,10 +7,12 @@
 #include "catalogue/Fenn.h"
 #include "catalogue/Varn.h"
 #include "platform/BundleInfo.h"
+#include "updates/InstallLedger.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
@@ -131,7 +133,15 @@ void TestUpdaterInstall::failures_data()
     QTest::newRow("app stays open") << u"stays open"_s
                                     << u"Orvane stayed open, so it wasn't updated. Quit it and press Update again."_s << true;
     QTest::newRow("four drops") << u"four drops"_s << u"Couldn't update Orvane: *"_s << true;
+    // The new copy changed places with the old one, which the Trash then
+    // refused: they change back, so the place holds what the sentence says.
     QTest::newRow("Trash out of reach") << u"trash"_s << u"Couldn't update Orvane: The Trash is out of reach."_s << true;
+    QTest::newRow("no free space") << u"space"_s << u"There isn't enough free space to install Orvane: it needs *"_s
+                                   << false;
+    QTest::newRow("installing in another process") << u"locked"_s
+                                                   << u"Orvane is being installed by another Varn Fenn right now. "
+                                                      u"Nothing was changed."_s
+                                                   << false;
 }
 
 void TestUpdaterInstall::failures()
@@ -202,6 +212,15 @@ void TestUpdaterInstall::failures()
         QVERIFY(site_.fault({{u"path"_s, path}, {u"kind"_s, u"drop"_s}, {u"after"_s, 20000}, {u"times"_s, 4}}));
     if (fault == u"trash")
         rig_->trash.fails = true;
+    if (fault == u"space")
+        release.size = qint64(1) << 60;
+    // Held as another process would hold it: the lock is the file's, not the process's.
+    std::optional<ProcessLock> otherInstall;
+    if (fault == u"locked") {
+        auto claimed = InstallLedger(rig_->places).claim(u"orvane"_s);
+        QVERIFY(claimed && claimed.value());
+        otherInstall = std::move(claimed).value();
+    }
 
     const QString old = rig_->installed(u"2.0"_s, u"200"_s);
     auto updater = rig_->updater();
@@ -226,6 +245,8 @@ void TestUpdaterInstall::failures()
     QVERIFY(failed);
     QCOMPARE(failed->sentence, job.status);
     const bool platformSpoke = fault == u"not a zip" || fault == u"seal" || fault == u"four drops" || fault == u"trash";
+    if (fault == u"space")
+        QVERIFY2(job.status.endsWith(u" Nothing was changed."_s), qPrintable(job.status));
     QVERIFY2(failed->reason.isEmpty() != platformSpoke, qPrintable(failed->reason));
     if (fault == u"seal")
         QCOMPARE(failed->reason, u"a file changed"_s);
@@ -234,12 +255,14 @@ void TestUpdaterInstall::failures()
     QCOMPARE(!site_.requests(path).isEmpty(), downloads);
     if (fault == u"wrong app")
         QCOMPARE(site_.requests(path).size(), 0);
-    if (fault != u"trash") {
-        // Nothing outside the work folder was touched.
-        QCOMPARE(versionAt(old), std::optional(u"2.0"_s));
-        QCOMPARE(rig_->trash.trashed, QStringList());
-        QCOMPARE(rig_->registry.registered, QStringList());
-    }
+    // Nothing outside the work folder was touched: no staging left beside
+    // the app, and no record of an install left to settle.
+    QCOMPARE(versionAt(old), std::optional(u"2.0"_s));
+    QCOMPARE(rig_->trash.trashed, QStringList());
+    QCOMPARE(rig_->registry.registered, QStringList());
+    QCOMPARE(QDir(rig_->places.applications).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{u"Orvane.app"_s});
+    QCOMPARE(InstallLedger(rig_->places).recorded(), QStringList());
     const bool checked = downloads && !fault.contains(u"redirect") && fault != u"404" && fault != u"four drops"
                          && fault != u"half size" && fault != u"one byte more";
     if (!checked || fault == u"digest" || fault == u"one byte less")
@@ -285,10 +308,21 @@ void TestUpdaterInstall::stepsInOrderReopenedOldInTrash()
         rig_->running.apps = {{.pid = 41, .bundleID = u"com.orvane.Orvane"_s, .bundlePath = old}};
         rig_->running.quitsAfterPolls = quitsAfterPolls;
     }
+    // While the app closes, the verified bundle waits in the work folder:
+    // no other user may reach it there.
+    QStringList workModes;
+    rig_->duringSleep = [this, &workModes] {
+        for (const QString& name : rig_->workFolders())
+            workModes.append(QString::number(QFileInfo(rig_->places.temp + u'/' + name).permissions() & 0x0777, 16));
+    };
     auto updater = rig_->updater();
     JobLog log(*updater, u"orvane"_s);
     InstallOutcome outcome;
     QVERIFY(finish(installOver(*updater, release, old), &outcome));
+    if (running) {
+        QVERIFY(!workModes.isEmpty());
+        QCOMPARE(workModes, QStringList(workModes.size(), u"700"_s));
+    }
 
     const auto* installed = std::get_if<AppInstalled>(&outcome);
     QVERIFY(installed);

@@ -110,8 +110,12 @@ Result<void> DesktopEntryRegistry::registerBundle(const QString& bundlePath) con
 
     QString text = QStringLiteral("[Desktop Entry]\nType=Application\n");
     text += QStringLiteral("Name=") + escaped(name) + QLatin1Char('\n');
-    text += QStringLiteral("Exec=") + execArgument(bundle + QStringLiteral("/Contents/MacOS/") + executable)
-        + QStringLiteral(" %u\n");
+    // A launcher looks the program up as written, before it turns "%%" into
+    // "%" (GLib then drops the whole entry): a program path with a "%" in it
+    // is started through env, where it is an argument like any other.
+    const QString program = bundle + QStringLiteral("/Contents/MacOS/") + executable;
+    const QString through = program.contains(QLatin1Char('%')) ? QStringLiteral("/usr/bin/env ") : QString();
+    text += QStringLiteral("Exec=") + through + execArgument(program) + QStringLiteral(" %u\n");
     if (const QString icon = iconOf(bundle, *info); !icon.isEmpty())
         text += QStringLiteral("Icon=") + escaped(icon) + QLatin1Char('\n');
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*$"));

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,22 +34,42 @@ PlatformError moveError(const QString& source, const QString& destination, int e
                          error);
 }
 
-// Removes the entries of an open folder, then the folder. Works on file
-// descriptors with O_NOFOLLOW, so a symlink inside is removed, never followed.
-void removeInside(int folder)
+// Lets the user empty a folder of theirs that an archive made read-only.
+void openUp(int folder)
 {
-    // Read-only folders (as archives may carry) would otherwise keep their contents.
     struct stat info {};
     if (fstat(folder, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & S_IRWXU) != S_IRWXU)
         fchmod(folder, info.st_mode | S_IRWXU);
+}
+
+bool sameFolder(int folder, dev_t device, ino_t inode)
+{
+    struct stat info {};
+    return fstat(folder, &info) == 0 && info.st_dev == device && info.st_ino == inode;
+}
+
+// One folder on the way down: its name in its parent, the parent's identity
+// (to know the parent again on the way up) and the names inside that could
+// not be removed, so they are not tried for ever.
+struct Level {
+    std::string name;
+    dev_t parentDevice = 0;
+    ino_t parentInode = 0;
+    std::vector<std::string> stuck;
+};
+
+// Removes the non-folders directly inside; returns the name of a folder
+// inside that is not stuck, or nothing.
+std::optional<std::string> clearFiles(int folder, const std::vector<std::string>& stuck)
+{
     const int listing = dup(folder);
-    if (listing < 0)
-        return;
-    DIR* dir = fdopendir(listing);
+    DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
     if (!dir) {
-        close(listing);
-        return;
+        if (listing >= 0)
+            close(listing);
+        return std::nullopt;
     }
+    std::optional<std::string> sub;
     while (const dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
@@ -55,20 +77,75 @@ void removeInside(int folder)
         struct stat child {};
         if (fstatat(folder, name, &child, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        if (S_ISDIR(child.st_mode)) {
-            const int sub = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub >= 0) {
-                removeInside(sub);
-                close(sub);
-            }
-            unlinkat(folder, name, AT_REMOVEDIR);
-        } else {
+        if (!S_ISDIR(child.st_mode)) {
             unlinkat(folder, name, 0);
+        } else if (!sub && std::find(stuck.begin(), stuck.end(), name) == stuck.end()) {
+            sub = name;
         }
     }
     closedir(dir);
+    return sub;
 }
 
+// The folder at the names below the top, opened afresh, never through a symlink.
+int reopen(int top, const std::vector<Level>& levels)
+{
+    int folder = dup(top);
+    for (size_t i = 1; i < levels.size() && folder >= 0; ++i) {
+        const int next = openat(folder, levels[i].name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(folder);
+        folder = next;
+    }
+    return folder;
+}
+
+// Removes everything inside an open folder. Walks down one folder at a time
+// holding two descriptors at most, whatever the depth: a recursion holding
+// one per level runs out of descriptors in a deep tree and leaves the rest
+// behind. Works with O_NOFOLLOW, so a symlink inside is removed, never
+// followed; the way back up is checked against each folder's identity.
+void removeInside(int top)
+{
+    std::vector<Level> levels(1);
+    int folder = dup(top);
+    while (folder >= 0) {
+        openUp(folder);
+        if (const std::optional<std::string> sub = clearFiles(folder, levels.back().stuck)) {
+            // A folder without read or search permission for its owner can't even be opened.
+            struct stat info {};
+            if (fstatat(folder, sub->c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_uid == geteuid()
+                && (info.st_mode & S_IRWXU) != S_IRWXU)
+                fchmodat(folder, sub->c_str(), (info.st_mode & 07777) | S_IRWXU, 0);
+            const int child = openat(folder, sub->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child < 0) {
+                if (unlinkat(folder, sub->c_str(), AT_REMOVEDIR) != 0)
+                    levels.back().stuck.push_back(*sub);
+                continue;
+            }
+            struct stat here {};
+            fstat(folder, &here);
+            levels.push_back({*sub, here.st_dev, here.st_ino, {}});
+            close(folder);
+            folder = child;
+            continue;
+        }
+        if (levels.size() == 1)
+            break;
+        const Level done = std::move(levels.back());
+        levels.pop_back();
+        int parent = openat(folder, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (parent >= 0 && !sameFolder(parent, done.parentDevice, done.parentInode)) {
+            close(parent);
+            parent = reopen(top, levels); // moved meanwhile: find the way again from the top
+        }
+        close(folder);
+        if (parent >= 0 && unlinkat(parent, done.name.c_str(), AT_REMOVEDIR) != 0)
+            levels.back().stuck.push_back(done.name);
+        folder = parent;
+    }
+    if (folder >= 0)
+        close(folder);
+}
 
 // The kernel copies within a file system; between two it refuses (EXDEV) and
 // we read and write ourselves.
@@ -85,7 +162,7 @@ int copyBytes(int in, int out, off_t size)
             return errno;
         }
         if (copied == 0)
-            return 0; // the file shrank while we copied
+            return EIO; // the file shrank while we copied: a short copy is no copy
         left -= copied;
     }
     std::vector<char> buffer(size_t(1) << 20);
@@ -94,7 +171,7 @@ int copyBytes(int in, int out, off_t size)
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
-            return got < 0 ? errno : 0;
+            return got < 0 ? errno : EIO; // ended before its size: a short copy is no copy
         for (ssize_t done = 0; done < got;) {
             const ssize_t put = write(out, buffer.data() + done, size_t(got - done));
             if (put < 0 && errno == EINTR)
@@ -267,6 +344,22 @@ void remove(const QString& path)
         close(folder);
     }
     rmdir(name.constData());
+}
+
+QString identity(const QString& path)
+{
+    struct stat info {};
+    if (lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return QString::number(info.st_dev) + QLatin1Char(':') + QString::number(info.st_ino);
+}
+
+Result<void> createPrivate(const QString& folder)
+{
+    if (mkdir(QFile::encodeName(folder).constData(), S_IRWXU) != 0)
+        return OsError::make(QStringLiteral("The folder ") + quoted(folder) + QStringLiteral(" couldn't be created"),
+                             errno);
+    return {};
 }
 
 bool isWritable(const QString& folder)

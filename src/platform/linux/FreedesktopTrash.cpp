@@ -1,5 +1,6 @@
 #include "platform/linux/FreedesktopTrash.h"
 
+#include "platform/StopPoint.h"
 #include "platform/linux/OsError.h"
 
 #include <QDir>
@@ -51,6 +52,7 @@ Result<void> FreedesktopTrash::moveToTrash(const QString& path) const
             return {{what + QStringLiteral(": the Trash folder ") + folder + QStringLiteral(" can't be created")}};
     }
 
+    StopPoint::reach("trashing");
     QFile item(path);
     const bool moved = item.moveToTrash();
     const QString place = item.fileName();

@@ -1,6 +1,7 @@
 #include "platform/linux/LibarchiveZip.h"
 
 #include "platform/FileMoves.h"
+#include "platform/StopPoint.h"
 #include "platform/linux/OsError.h"
 #include "platform/linux/SymlinkGuard.h"
 
@@ -70,7 +71,7 @@ std::string libarchiveError(archive* a, const char* fallback)
 
 class Expansion {
 public:
-    explicit Expansion(std::string root) : m_root(std::move(root)) {}
+    Expansion(std::string root, const ExpansionLimits& limits) : m_root(std::move(root)), m_limits(limits) {}
 
     // Empty when the archive expanded fully and safely; otherwise the reason.
     std::string run(const std::string& archivePath)
@@ -97,6 +98,9 @@ public:
                 break;
             if (status != ARCHIVE_OK)
                 return libarchiveError(reader.get(), "the archive is damaged");
+            if (++m_entries > m_limits.entries)
+                return "refused the archive: it holds more than " + std::to_string(m_limits.entries) + " entries";
+            const std::string name = nameOf(entry); // as the archive has it, before place() rewrites it
             bool skip = false;
             if (std::string refused = place(entry, skip); !refused.empty())
                 return refused;
@@ -105,11 +109,12 @@ public:
             if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
                 return libarchiveError(writer.get(), "an entry can't be written");
             if (archive_entry_filetype(entry) == AE_IFREG) {
-                if (std::string error = copyData(reader.get(), writer.get()); !error.empty())
+                if (std::string error = copyData(reader.get(), writer.get(), name); !error.empty())
                     return error;
             }
             if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
                 return libarchiveError(writer.get(), "an entry can't be finished");
+            StopPoint::reach("expanding");
         }
         // Folder modes and times are applied here, after their contents.
         if (archive_write_close(writer.get()) != ARCHIVE_OK)
@@ -157,6 +162,9 @@ private:
             skip = true;
             return {};
         }
+        if (parts.size() > size_t(m_limits.depth))
+            return "refused the name " + name + ": it lies more than " + std::to_string(m_limits.depth)
+                + " folders deep";
 
         std::string relative;
         for (const std::string& part : parts)
@@ -173,7 +181,9 @@ private:
         return {};
     }
 
-    static std::string copyData(archive* reader, archive* writer)
+    // The sizes the archive declares are not trusted: the bytes are counted
+    // as they come out, and the expansion stops at the first past the bound.
+    std::string copyData(archive* reader, archive* writer, const std::string& name)
     {
         const void* block = nullptr;
         size_t size = 0;
@@ -184,12 +194,19 @@ private:
                 return {};
             if (status != ARCHIVE_OK)
                 return libarchiveError(reader, "an entry's data is damaged");
+            m_bytes += la_int64_t(size);
+            if (m_bytes > m_limits.bytes)
+                return "refused the archive at " + name + ": its files hold more than " + std::to_string(m_limits.bytes)
+                    + " bytes, far more than its listed size";
             if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK)
                 return libarchiveError(writer, "an entry's data can't be written");
         }
     }
 
     std::string m_root;
+    ExpansionLimits m_limits;
+    qint64 m_entries = 0;
+    qint64 m_bytes = 0;
     std::vector<std::string> m_symlinks;
 };
 
@@ -197,16 +214,22 @@ private:
 
 Result<void> LibarchiveZip::expand(const QString& archive, const QString& destination) const
 {
+    return expand(archive, destination, ExpansionLimits());
+}
+
+Result<void> LibarchiveZip::expand(const QString& archive, const QString& destination,
+                                   const ExpansionLimits& limits) const
+{
     const QByteArray folder = QFile::encodeName(destination);
     struct stat existing {};
     const bool created = lstat(folder.constData(), &existing) != 0;
-    if (created && mkdir(folder.constData(), 0755) != 0)
+    if (created && mkdir(folder.constData(), 0700) != 0)
         return failure("the destination can't be created: " + OsError::text(errno).toStdString());
     char resolved[PATH_MAX];
     if (!realpath(folder.constData(), resolved))
         return failure("the destination can't be resolved: " + OsError::text(errno).toStdString());
 
-    Expansion expansion(resolved);
+    Expansion expansion(resolved, limits);
     const std::string refused = expansion.run(QFile::encodeName(archive).toStdString());
     if (refused.empty())
         return {};

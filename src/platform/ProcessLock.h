@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/Result.h"
+
+#include <QString>
+
+#include <optional>
+
+// A lock that one process holds at a time, by a file's name. The system
+// drops it when the holder ends in any way (a kill, a crash), so a lock that
+// can be taken proves that its last holder is gone.
+class ProcessLock {
+public:
+    // The lock of that file (created when missing, mode 0600); nothing when
+    // another process holds it, an error when the file can't be opened.
+    static Result<std::optional<ProcessLock>> tryTake(const QString& path);
+
+    ProcessLock(ProcessLock&& other) noexcept;
+    ProcessLock& operator=(ProcessLock&& other) noexcept;
+    ~ProcessLock();
+
+    // The user's private folder for such locks: $XDG_RUNTIME_DIR when it is
+    // the user's own and closed to others, else a folder of the user's own
+    // in the temporary folder (mode 0700). Empty when neither can be had.
+    static QString runtimeFolder();
+
+private:
+    explicit ProcessLock(int fd) : m_fd(fd) {}
+    int m_fd = -1;
+};
