@@ -1,9 +1,15 @@
 #include "app/AppDelegate.h"
 
 #include "app/BuildSettings.h"
+#include "app/CheckFeedback.h"
+#include "app/CheckJson.h"
+#include "app/CheckLines.h"
 #include "app/CheckRun.h"
 #include "app/LinuxPlatform.h"
+#include "app/ListJson.h"
 #include "app/ListRun.h"
+#include "app/RunLog.h"
+#include "app/TerminalLine.h"
 #include "app/UpdaterSetup.h"
 #include "app/WindowRun.h"
 #include "catalogue/Fenn.h"
@@ -24,11 +30,19 @@
 
 namespace {
 
-void print(const QString& text, FILE* stream = stdout)
+// A thumbnail that can't be decoded is left out without a word, but Qt's
+// image plugins would say why on standard error, which is for our errors.
+const QString quietImagePlugins = QStringLiteral("qt.gui.imageio*.warning=false");
+
+void write(const QByteArray& bytes, FILE* stream = stdout)
 {
-    const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
+}
+
+void print(const QString& text, FILE* stream = stdout)
+{
+    write(text.toUtf8(), stream);
 }
 
 // Runs the check run to its end and ends the process with its status. Nothing
@@ -56,9 +70,7 @@ int AppDelegate::launch(int& argc, char** argv)
 {
     // Before any thread exists: each thread reads it when it is made.
     EventDispatch::preferQts();
-    // A thumbnail that can't be decoded is left out without a word, but Qt's
-    // image plugins would say why on standard error, which is for our errors.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*.warning=false"));
+    QLoggingCategory::setFilterRules(quietImagePlugins);
     // Before any option is looked at, so a crash anywhere after is reported.
     const QByteArray dsn = BuildSettings::crashReportDSN();
     CrashReports::start(CrashReports::Setup::forThisProcess(argc, argv, dsn.constData(), Settings::extraCA));
@@ -79,7 +91,10 @@ int AppDelegate::listRun(int& argc, char** argv)
     QCoreApplication app(argc, argv);
     const LinuxWorkspace workspace(BuildSettings::places());
     const Fenn fenn(BuildSettings::catalogue(), workspace);
-    print(ListRun::report(fenn));
+    if (m_options.json)
+        write(ListJson::document(fenn));
+    else
+        print(ListRun::report(fenn));
     return 0;
 }
 
@@ -87,13 +102,22 @@ int AppDelegate::checkRun(int& argc, char** argv)
 {
     // Head-less, like the list run: the check needs the network, not a display.
     QCoreApplication app(argc, argv);
+    // Each step of an install goes to the log; before anything is logged.
+    QLoggingCategory::setFilterRules(quietImagePlugins + QLatin1Char('\n') + RunLog::rules());
+    TerminalLine& terminal = TerminalLine::standardError();
+    // Made before the updater, gone after it: everything it logs is kept.
+    const RunLog log({RunLog::defaultFile(), m_options.verbose, &terminal});
+    const auto logFile = [&log] { return log.written(); };
     const LinuxPlatform platform(BuildSettings::places(), BuildSettings::site().keys);
     const auto preferences = UpdaterSetup::preferences();
     Fenn fenn(BuildSettings::catalogue(), platform.workspace());
     Updater::Setup setup = UpdaterSetup::make(platform.platform(), preferences.get());
     const std::optional<QString> ownVersion = setup.own.version;
     Updater updater(std::move(setup));
-    CheckRun run(fenn, updater, ownVersion, [](const QString& line) { print(line + QLatin1Char('\n')); });
+    CheckLines lines([](const QString& line) { print(line + QLatin1Char('\n')); });
+    CheckJson json({[](const QByteArray& document) { write(document); }, logFile});
+    CheckFeedback feedback({terminal, m_options.verbose, logFile});
+    CheckRun run(fenn, updater, ownVersion, m_options.json ? static_cast<CheckOutput&>(json) : lines, &feedback);
     // The run starts once the event loop turns, after the launch sequence.
     QTimer::singleShot(0, &app, [this, &run] { endWith(run, m_options.install); });
     return app.exec();

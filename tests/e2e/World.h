@@ -52,6 +52,9 @@ public:
     VarnFennRun run(const QStringList& arguments, int timeoutMs = 120000);
     // The same with another copy of the program.
     VarnFennRun run(const QString& program, const QStringList& arguments, int timeoutMs = 120000);
+    // The same with standard error on a terminal of the given width (a
+    // pseudo-terminal this process reads); its bytes are in err.
+    VarnFennRun runOnTerminal(const QStringList& arguments, int columns = 120, int timeoutMs = 120000);
 
     // Waits until every process the last run left behind has ended, apart
     // from programs inside the world (the apps it opened, a copy of itself):
@@ -65,6 +68,9 @@ public:
     static SampleApp varnFenn();
 
 private:
+    // terminal: the pseudo-terminal's side for the program's standard error, or -1.
+    VarnFennRun runWith(const QString& program, const QStringList& arguments, int timeoutMs, int terminal);
+
     QTemporaryDir m_dir;
     QString m_root;
     QProcessEnvironment m_environment;

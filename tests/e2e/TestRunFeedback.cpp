@@ -1,0 +1,181 @@
+// What the real varnfenn binary tells a person on standard error during an
+// install: one progress line redrawn on a terminal and nothing of it in a
+// pipe; after a failed install the platform's reason, as one line that names
+// the log, or with --verbose the log's own lines, every step included.
+
+#include "FennRelease.h"
+#include "SampleBundle.h"
+#include "World.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString issued = u"2026-03-01T09:00:00Z"_s;
+const SampleApp kestrum14{u"Kestrum"_s, u"com.varnfenn.Kestrum"_s, u"1.4"_s, u"140"_s};
+const SampleApp kestrum20{u"Kestrum"_s, u"com.varnfenn.Kestrum"_s, u"2.0"_s, u"200"_s};
+
+// ECMA-48: back to the line's start, erase to its end.
+const QByteArray eraseLine = "\r\x1b[K";
+
+QString report(const QString& kestrum, const QString& last)
+{
+    return u"manifest ok, issued "_s + issued + u"\n  Orvane not installed \u2192 up to date\n  Kestrum "_s + kestrum
+        + u" \u2192 update 2.0\n  Lunavo not installed \u2192 up to date\n  Varn Fenn "_s
+        + World::varnFenn().version.value_or(u"?"_s) + u" \u2192 up to date\n"_s + last + u'\n';
+}
+
+// Kestrum 2.0 sealed with the key, then spoiled by the tamper, packed, listed.
+bool publishSpoiled(World& world, const QString& keyFile, const std::function<bool(const QString&)>& tamper)
+{
+    const QString staging = world.root() + u"/staging/spoiled"_s;
+    const QString bundle = SampleBundle::make(staging, kestrum20);
+    const QString zip = staging + u"/Kestrum-2.0.zip"_s;
+    if (bundle.isEmpty() || !FennRelease::seal(bundle, keyFile) || !tamper(bundle))
+        return false;
+    const auto entry = FennRelease::pack(bundle, world.site().base().toString() + u"/releases/Kestrum-2.0.zip"_s, 14, zip);
+    return entry && world.site().publish(u"kestrum"_s, zip, *entry) && world.site().writeManifest(issued)
+        && world.site().start();
+}
+
+using Publish = std::function<bool(World&)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Publish)
+
+class TestRunFeedback : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void progress_data();
+    void progress();
+    void sealFailure_data();
+    void sealFailure();
+};
+
+void TestRunFeedback::progress_data()
+{
+    QTest::addColumn<bool>("terminal");
+    QTest::newRow("standard error a terminal") << true;
+    QTest::newRow("standard error a pipe") << false;
+}
+
+void TestRunFeedback::progress()
+{
+    QFETCH(bool, terminal);
+
+    World world;
+    QVERIFY(world.isValid());
+    QVERIFY2(world.site().publish(u"kestrum"_s, kestrum20), qPrintable(world.site().error()));
+    QVERIFY2(world.site().writeManifest(issued), qPrintable(world.site().error()));
+    QVERIFY2(world.site().start(), qPrintable(world.site().error()));
+
+    const QStringList arguments{u"--install=kestrum"_s};
+    const VarnFennRun run = terminal ? world.runOnTerminal(arguments) : world.run(arguments);
+    QVERIFY2(run.finished && run.exitStatus == QProcess::NormalExit && run.exitCode == 0, run.describe());
+    // Standard output is what it always was.
+    QCOMPARE(run.output(), report(u"not installed"_s, u"installed Kestrum 2.0"_s));
+    if (!terminal) {
+        QCOMPARE(run.err, QByteArray());
+        return;
+    }
+
+    // One line, redrawn: never a line feed, every drawing starts afresh, and
+    // the line is gone at the end.
+    QVERIFY2(!run.err.contains('\n'), run.err.constData());
+    QVERIFY2(run.err.startsWith(eraseLine), run.err.constData());
+    QVERIFY2(run.err.endsWith(eraseLine), run.err.constData());
+    const QStringList drawn = QString::fromUtf8(run.err).split(QString::fromLatin1(eraseLine), Qt::SkipEmptyParts);
+    QVERIFY2(drawn.contains(u"Checking for updates\u2026"_s), run.err.constData());
+    QVERIFY2(drawn.contains(u"Checking the download\u2026"_s), run.err.constData());
+    const QRegularExpression download(u"^Downloading Kestrum 2\\.0\u2026  (\\d+)%  ([0-9.]+ [KMG]?B) of ([0-9.]+ [KMG]?B)"_s);
+    bool whole = false;
+    for (const QString& line : drawn) {
+        QVERIFY2(!line.contains(u'\r') && line.size() < 120, qPrintable(line));
+        const QRegularExpressionMatch match = download.match(line);
+        // At its end the download shows all of its bytes.
+        whole = whole || (match.hasMatch() && match.captured(1) == u"100"_s && match.captured(2) == match.captured(3));
+    }
+    QVERIFY2(whole, run.err.constData());
+}
+
+void TestRunFeedback::sealFailure_data()
+{
+    QTest::addColumn<Publish>("publish");
+    QTest::addColumn<QString>("reason"); // the platform's words
+    QTest::addColumn<bool>("verbose");
+
+    const Publish changed = [](World& w) {
+        return publishSpoiled(w, UpdateSite::primaryKey(), [](const QString& bundle) {
+            QFile executable(kestrum20.executableIn(bundle));
+            return executable.open(QIODevice::Append) && executable.write("\n") == 1;
+        });
+    };
+    const Publish untrusted = [](World& w) {
+        const QString key = w.root() + u"/untrusted.key"_s; // TEST-ONLY, made for this test
+        return FennRelease::keygen(key) && publishSpoiled(w, key, [](const QString&) { return true; });
+    };
+    const QString changedFile = u"codesign: changed file: Contents/MacOS/kestrum"_s;
+    const QString notTrusted = u"codesign: seal not signed by a trusted key"_s;
+    QTest::newRow("changed after sealing") << changed << changedFile << false;
+    QTest::newRow("changed after sealing, verbose") << changed << changedFile << true;
+    QTest::newRow("untrusted key") << untrusted << notTrusted << false;
+    QTest::newRow("untrusted key, verbose") << untrusted << notTrusted << true;
+}
+
+void TestRunFeedback::sealFailure()
+{
+    QFETCH(Publish, publish);
+    QFETCH(QString, reason);
+    QFETCH(bool, verbose);
+
+    World world;
+    QVERIFY(world.isValid());
+    QVERIFY(!world.install(kestrum14, world.systemApplications()).isEmpty());
+    QVERIFY2(publish(world), qPrintable(world.site().error() + FennRelease::lastError()));
+
+    QStringList arguments{u"--install=kestrum"_s};
+    if (verbose)
+        arguments.append(u"--verbose"_s);
+    const VarnFennRun run = world.run(arguments);
+    QVERIFY2(run.finished && run.exitStatus == QProcess::NormalExit && run.exitCode == 0, run.describe());
+    const QString sentence = u"The download didn't pass codesign. Nothing was changed."_s;
+    QCOMPARE(run.output(), report(u"1.4"_s, u"install failed: "_s + sentence));
+
+    const QString log = world.home() + u"/.local/state/varnfenn/varnfenn.log"_s;
+    const QString err = QString::fromUtf8(run.err);
+    if (verbose) {
+        // Each step as it came, then the end with the platform's words.
+        const QStringList expected{u"varnfenn.install: kestrum: Downloading Kestrum 2.0\u2026"_s,
+                                   u"varnfenn.install: kestrum: Checking the download\u2026"_s,
+                                   u"varnfenn.install: the install of Kestrum failed: "_s + sentence
+                                       + u" The platform said: "_s + reason};
+        QCOMPARE(err, expected.join(u'\n') + u'\n');
+    } else {
+        QCOMPARE(err, u"varnfenn: the install of Kestrum failed: "_s + reason + u" (log: "_s + log + u")\n"_s);
+    }
+
+    // The log holds the same, whichever way standard error went, for the user only.
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(file.readAll());
+    QVERIFY2(logged.contains(u" info varnfenn.install: kestrum: Checking the download\u2026\n"_s), qPrintable(logged));
+    QVERIFY2(logged.contains(u" warning varnfenn.install: the install of Kestrum failed: "_s + sentence
+                             + u" The platform said: "_s + reason + u'\n'),
+             qPrintable(logged));
+    QCOMPARE(QFile::permissions(log) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+             QFile::Permissions());
+    QCOMPARE(QFile::permissions(world.home() + u"/.local/state/varnfenn"_s)
+                 & (QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup),
+             QFile::Permissions());
+}
+
+QTEST_GUILESS_MAIN(TestRunFeedback)
+#include "TestRunFeedback.moc"
