@@ -1,7 +1,8 @@
 // What the real varnfenn binary tells a person on standard error during an
 // install: one progress line redrawn on a terminal and nothing of it in a
 // pipe; after a failed install the platform's reason, as one line that names
-// the log, or with --verbose the log's own lines, every step included.
+// the log, or with --verbose the log's own lines, every step included; the
+// platform's words behind a failed check in the log.
 
 #include "FennRelease.h"
 #include "SampleBundle.h"
@@ -58,6 +59,8 @@ private Q_SLOTS:
     void progress();
     void sealFailure_data();
     void sealFailure();
+    void checkFailure_data();
+    void checkFailure();
 };
 
 void TestRunFeedback::progress_data()
@@ -175,6 +178,58 @@ void TestRunFeedback::sealFailure()
     QCOMPARE(QFile::permissions(world.home() + u"/.local/state/varnfenn"_s)
                  & (QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup),
              QFile::Permissions());
+}
+
+// A check that fails says its sentence on standard output as always; the
+// platform's words behind it are for the log, and with --verbose on standard error.
+void TestRunFeedback::checkFailure_data()
+{
+    QTest::addColumn<Publish>("prepare");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("verbose");
+
+    const Publish unreachable = [](World&) { return true; };
+    const Publish noList = [](World& w) {
+        return w.site().publish(u"kestrum"_s, kestrum20) && w.site().writeManifest(issued)
+            && QFile::remove(w.site().path(u"/updates/manifest.json"_s)) && w.site().start();
+    };
+    const QString host = UpdateSite::host();
+    const QString refused = u"Couldn't reach "_s + host + u" to look for updates."_s;
+    const QString notHandedOver = host + u" didn't hand over the update list."_s;
+    QTest::newRow("site unreachable") << unreachable << refused << u"Connection refused"_s << false;
+    QTest::newRow("site unreachable, verbose") << unreachable << refused << u"Connection refused"_s << true;
+    QTest::newRow("no list, verbose") << noList << notHandedOver << u"HTTP 404"_s << true;
+}
+
+void TestRunFeedback::checkFailure()
+{
+    QFETCH(Publish, prepare);
+    QFETCH(QString, problem);
+    QFETCH(QString, reason);
+    QFETCH(bool, verbose);
+
+    World world;
+    QVERIFY(world.isValid());
+    QVERIFY2(prepare(world), qPrintable(world.site().error()));
+    QStringList arguments{u"--check"_s};
+    if (verbose)
+        arguments.append(u"--verbose"_s);
+    const VarnFennRun run = world.run(arguments);
+    QVERIFY2(run.finished && run.exitStatus == QProcess::NormalExit && run.exitCode == 1, run.describe());
+    QCOMPARE(run.output(), u"check: "_s + problem + u'\n');
+    const QString logged = u"varnfenn.check: the update check failed: "_s + problem + u" The platform said: "_s + reason;
+    if (!verbose) {
+        QCOMPARE(QString::fromUtf8(run.err), QString());
+    } else {
+        // The updater's own first check may end before the process does and
+        // say the same.
+        const QStringList lines = QString::fromUtf8(run.err).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(!lines.isEmpty() && lines.count(logged) == lines.size() && run.err.endsWith('\n'), run.describe());
+    }
+    QFile log(world.home() + u"/.local/state/varnfenn/varnfenn.log"_s);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY2(QString::fromUtf8(log.readAll()).contains(u" warning "_s + logged + u'\n'), qPrintable(log.fileName()));
 }
 
 QTEST_GUILESS_MAIN(TestRunFeedback)
