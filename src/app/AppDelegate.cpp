@@ -34,15 +34,16 @@ namespace {
 // image plugins would say why on standard error, which is for our errors.
 const QString quietImagePlugins = QStringLiteral("qt.gui.imageio*.warning=false");
 
-void write(const QByteArray& bytes, FILE* stream = stdout)
+// Standard output: the runs' lines and documents.
+void write(const QByteArray& bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
 }
 
-void print(const QString& text, FILE* stream = stdout)
+void print(const QString& text)
 {
-    write(text.toUtf8(), stream);
+    write(text.toUtf8());
 }
 
 // Runs the check run to its end and ends the process with its status. Nothing
@@ -56,10 +57,10 @@ QCoro::Task<void> endWith(CheckRun& run, std::optional<QString> target)
         QCoro::Task<int> checking = run.run(std::move(target));
         status = co_await checking;
     } catch (const std::exception& error) {
-        print(QStringLiteral("varnfenn: the check run stopped: ") + QString::fromUtf8(error.what()) + QLatin1Char('\n'),
-              stderr);
+        TerminalLine::standardError().say(QStringLiteral("varnfenn: the check run stopped: ")
+                                          + QString::fromUtf8(error.what()));
     } catch (...) {
-        print(QStringLiteral("varnfenn: the check run stopped.\n"), stderr);
+        TerminalLine::standardError().say(QStringLiteral("varnfenn: the check run stopped."));
     }
     QCoreApplication::exit(status);
 }
