@@ -132,10 +132,11 @@ void TestListRun::printsTheFixtureHomeAsJson()
             QStringList urls;
             for (const QJsonValue link : project[QStringLiteral("links")].toArray())
                 urls.append(link[QStringLiteral("url")].toString());
+            const bool thumb = project[QStringLiteral("thumb")].toBool();
             lines.append(QStringLiteral("  ") + project[QStringLiteral("name")].toString() + QStringLiteral(" | ")
                          + project[QStringLiteral("detail")].toString() + QStringLiteral(" | thumb ")
-                         + (project[QStringLiteral("thumb")].toBool() ? QStringLiteral("true") : QStringLiteral("false"))
-                         + QStringLiteral(" | ") + urls.join(QLatin1Char(' ')));
+                         + (thumb ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" | ")
+                         + urls.join(QLatin1Char(' ')));
         }
     }
     const QByteArray expected = readAll(fixture + QStringLiteral(".expected")).replace("@HOME@", home.toUtf8());

@@ -40,7 +40,8 @@ bool publishSpoiled(World& world, const QString& keyFile, const std::function<bo
     const QString zip = staging + u"/Kestrum-2.0.zip"_s;
     if (bundle.isEmpty() || !FennRelease::seal(bundle, keyFile) || !tamper(bundle))
         return false;
-    const auto entry = FennRelease::pack(bundle, world.site().base().toString() + u"/releases/Kestrum-2.0.zip"_s, 14, zip);
+    const QString url = world.site().base().toString() + u"/releases/Kestrum-2.0.zip"_s;
+    const auto entry = FennRelease::pack(bundle, url, 14, zip);
     return entry && world.site().publish(u"kestrum"_s, zip, *entry) && world.site().writeManifest(issued)
         && world.site().start();
 }
@@ -98,13 +99,15 @@ void TestRunFeedback::progress()
     const QStringList drawn = QString::fromUtf8(run.err).split(QString::fromLatin1(eraseLine), Qt::SkipEmptyParts);
     QVERIFY2(drawn.contains(u"Checking for updates\u2026"_s), run.err.constData());
     QVERIFY2(drawn.contains(u"Checking the download\u2026"_s), run.err.constData());
-    const QRegularExpression download(u"^Downloading Kestrum 2\\.0\u2026  (\\d+)%  ([0-9.]+ [KMG]?B) of ([0-9.]+ [KMG]?B)"_s);
+    const QRegularExpression download(
+        u"^Downloading Kestrum 2\\.0\u2026  (\\d+)%  ([0-9.]+ [KMG]?B) of ([0-9.]+ [KMG]?B)"_s);
     bool whole = false;
     for (const QString& line : drawn) {
         QVERIFY2(!line.contains(u'\r') && line.size() < 120, qPrintable(line));
         const QRegularExpressionMatch match = download.match(line);
         // At its end the download shows all of its bytes.
-        whole = whole || (match.hasMatch() && match.captured(1) == u"100"_s && match.captured(2) == match.captured(3));
+        whole = whole
+            || (match.hasMatch() && match.captured(1) == u"100"_s && match.captured(2) == match.captured(3));
     }
     QVERIFY2(whole, run.err.constData());
 }
@@ -218,7 +221,8 @@ void TestRunFeedback::checkFailure()
     const VarnFennRun run = world.run(arguments);
     QVERIFY2(run.finished && run.exitStatus == QProcess::NormalExit && run.exitCode == 1, run.describe());
     QCOMPARE(run.output(), u"check: "_s + problem + u'\n');
-    const QString logged = u"varnfenn.check: the update check failed: "_s + problem + u" The platform said: "_s + reason;
+    const QString logged =
+        u"varnfenn.check: the update check failed: "_s + problem + u" The platform said: "_s + reason;
     if (!verbose) {
         QCOMPARE(QString::fromUtf8(run.err), QString());
     } else {
