@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ProgressLine.h"
+#include "app/ProgressText.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -43,7 +43,7 @@ private:
     void follow(const Updater& updater, const QString& id, qint64 size);
 
     Setup m_setup;
-    ProgressLine m_line;
+    ProgressText m_line;
     QElapsedTimer m_clock;
     QString m_step;
     QMetaObject::Connection m_following;

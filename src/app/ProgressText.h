@@ -8,7 +8,7 @@
 // step, and while bytes arrive their share, count, rate and the time left.
 // Times are handed in (milliseconds of any steady clock), so the text is the
 // same for the same samples.
-class ProgressLine {
+class ProgressText {
 public:
     // A new step: what came before says nothing about its rate.
     void step(const QString& text, qint64 nowMs);

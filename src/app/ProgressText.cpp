@@ -1,4 +1,4 @@
-#include "app/ProgressLine.h"
+#include "app/ProgressText.h"
 
 #include <QStringList>
 
@@ -12,7 +12,7 @@ constexpr qint64 rateAfterMs = 500;
 
 } // namespace
 
-void ProgressLine::step(const QString& text, qint64 nowMs)
+void ProgressText::step(const QString& text, qint64 nowMs)
 {
     m_step = text;
     m_transferring = false;
@@ -20,7 +20,7 @@ void ProgressLine::step(const QString& text, qint64 nowMs)
     m_firstMs = m_lastMs = nowMs;
 }
 
-void ProgressLine::transferred(qint64 done, qint64 total, qint64 nowMs)
+void ProgressText::transferred(qint64 done, qint64 total, qint64 nowMs)
 {
     if (!m_transferring) {
         m_transferring = true;
@@ -32,7 +32,7 @@ void ProgressLine::transferred(qint64 done, qint64 total, qint64 nowMs)
     m_lastMs = nowMs;
 }
 
-std::optional<double> ProgressLine::rate() const
+std::optional<double> ProgressText::rate() const
 {
     const qint64 elapsed = m_lastMs - m_firstMs;
     if (!m_transferring || elapsed < rateAfterMs || m_done <= m_firstDone)
@@ -40,7 +40,7 @@ std::optional<double> ProgressLine::rate() const
     return double(m_done - m_firstDone) * 1000.0 / double(elapsed);
 }
 
-QString ProgressLine::text() const
+QString ProgressText::text() const
 {
     if (!m_transferring || m_total <= 0)
         return m_step;
@@ -55,7 +55,7 @@ QString ProgressLine::text() const
     return parts.join(QStringLiteral("  "));
 }
 
-QString ProgressLine::size(qint64 bytes)
+QString ProgressText::size(qint64 bytes)
 {
     if (bytes < 1000)
         return QString::number(bytes) + QStringLiteral(" B");
@@ -71,7 +71,7 @@ QString ProgressLine::size(qint64 bytes)
     return number + QLatin1Char(' ') + QLatin1String(units[unit]);
 }
 
-QString ProgressLine::duration(qint64 seconds)
+QString ProgressText::duration(qint64 seconds)
 {
     seconds = qMax<qint64>(0, seconds);
     const qint64 hours = seconds / 3600;

@@ -1,4 +1,4 @@
-#include "app/ProgressLine.h"
+#include "app/ProgressText.h"
 
 #include <QTest>
 
@@ -13,7 +13,7 @@ struct Sample {
 };
 Q_DECLARE_METATYPE(QList<Sample>)
 
-class TestProgressLine : public QObject {
+class TestProgressText : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -25,7 +25,7 @@ private Q_SLOTS:
     void duration();
 };
 
-void TestProgressLine::text_data()
+void TestProgressText::text_data()
 {
     QTest::addColumn<QList<Sample>>("samples");
     QTest::addColumn<QString>("expected");
@@ -58,12 +58,12 @@ void TestProgressLine::text_data()
         << QList<Sample>{{0, downloading}, {10, {}, 12, 0}} << downloading;
 }
 
-void TestProgressLine::text()
+void TestProgressText::text()
 {
     QFETCH(QList<Sample>, samples);
     QFETCH(QString, expected);
 
-    ProgressLine line;
+    ProgressText line;
     for (const Sample& sample : samples) {
         if (!sample.step.isEmpty())
             line.step(sample.step, sample.ms);
@@ -73,7 +73,7 @@ void TestProgressLine::text()
     QCOMPARE(line.text(), expected);
 }
 
-void TestProgressLine::size_data()
+void TestProgressText::size_data()
 {
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<QString>("expected");
@@ -87,14 +87,14 @@ void TestProgressLine::size_data()
     QTest::newRow("terabytes stay terabytes") << qint64(5'000'000'000'000'000) << QStringLiteral("5000 TB");
 }
 
-void TestProgressLine::size()
+void TestProgressText::size()
 {
     QFETCH(qint64, bytes);
     QFETCH(QString, expected);
-    QCOMPARE(ProgressLine::size(bytes), expected);
+    QCOMPARE(ProgressText::size(bytes), expected);
 }
 
-void TestProgressLine::duration_data()
+void TestProgressText::duration_data()
 {
     QTest::addColumn<qint64>("seconds");
     QTest::addColumn<QString>("expected");
@@ -105,12 +105,12 @@ void TestProgressLine::duration_data()
     QTest::newRow("never negative") << qint64(-5) << QStringLiteral("0:00");
 }
 
-void TestProgressLine::duration()
+void TestProgressText::duration()
 {
     QFETCH(qint64, seconds);
     QFETCH(QString, expected);
-    QCOMPARE(ProgressLine::duration(seconds), expected);
+    QCOMPARE(ProgressText::duration(seconds), expected);
 }
 
-QTEST_GUILESS_MAIN(TestProgressLine)
-#include "TestProgressLine.moc"
+QTEST_GUILESS_MAIN(TestProgressText)
+#include "TestProgressText.moc"
