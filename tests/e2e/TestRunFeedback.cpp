@@ -223,13 +223,19 @@ void TestRunFeedback::checkFailure()
     QCOMPARE(run.output(), u"check: "_s + problem + u'\n');
     const QString logged =
         u"varnfenn.check: the update check failed: "_s + problem + u" The platform said: "_s + reason;
+    // Ours only: Qt's network code may warn on its own when a fetch that
+    // failed is cancelled (slow runs, under the sanitizers).
+    QStringList ours;
+    for (const QString& line : QString::fromUtf8(run.err).split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(u"varnfenn"_s))
+            ours.append(line);
+    }
     if (!verbose) {
-        QCOMPARE(QString::fromUtf8(run.err), QString());
+        QCOMPARE(ours, QStringList());
     } else {
         // The updater's own first check may end before the process does and
         // say the same.
-        const QStringList lines = QString::fromUtf8(run.err).split(u'\n', Qt::SkipEmptyParts);
-        QVERIFY2(!lines.isEmpty() && lines.count(logged) == lines.size() && run.err.endsWith('\n'), run.describe());
+        QVERIFY2(!ours.isEmpty() && ours.count(logged) == ours.size(), run.describe());
     }
     QFile log(world.home() + u"/.local/state/varnfenn/varnfenn.log"_s);
     QVERIFY(log.open(QIODevice::ReadOnly));
