@@ -1,8 +1,14 @@
 #include "app/AppDelegate.h"
 
 #include "app/BuildSettings.h"
+#include "app/CheckFeedback.h"
+#include "app/CheckJson.h"
+#include "app/CheckLines.h"
 #include "app/CheckRun.h"
+#include "app/ListJson.h"
 #include "app/ListRun.h"
+#include "app/RunLog.h"
+#include "app/TerminalLine.h"
 #include "app/UpdaterSetup.h"
 #include "app/WindowRun.h"
 #include "catalogue/Fenn.h"
@@ -24,11 +30,20 @@
 
 namespace {
 
-void print(const QString& text, FILE* stream = stdout)
+// A thumbnail that can't be decoded is left out without a word, but Qt's
+// image plugins would say why on standard error, which is for our errors.
+const QString quietImagePlugins = QStringLiteral("qt.gui.imageio*.warning=false");
+
+// Standard output: the runs' lines and documents.
+void write(const QByteArray& bytes)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void print(const QString& text)
+{
+    write(text.toUtf8());
 }
 
 // Runs the check run to its end and ends the process with its status. Nothing
@@ -42,10 +57,10 @@ QCoro::Task<void> endWith(CheckRun& run, std::optional<QString> target)
         QCoro::Task<int> checking = run.run(std::move(target));
         status = co_await checking;
     } catch (const std::exception& error) {
-        print(QStringLiteral("varnfenn: the check run stopped: ") + QString::fromUtf8(error.what()) + QLatin1Char('\n'),
-              stderr);
+        TerminalLine::standardError().say(QStringLiteral("varnfenn: the check run stopped: ")
+                                          + QString::fromUtf8(error.what()));
     } catch (...) {
-        print(QStringLiteral("varnfenn: the check run stopped.\n"), stderr);
+        TerminalLine::standardError().say(QStringLiteral("varnfenn: the check run stopped."));
     }
     QCoreApplication::exit(status);
 }
@@ -65,9 +80,7 @@ int AppDelegate::launch(int& argc, char** argv)
 {
     // Before any thread exists: each thread reads it when it is made.
     EventDispatch::preferQts();
-    // A thumbnail that can't be decoded is left out without a word, but Qt's
-    // image plugins would say why on standard error, which is for our errors.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*.warning=false"));
+    QLoggingCategory::setFilterRules(quietImagePlugins);
     // Before any option is looked at, so a crash anywhere after is reported.
     const QByteArray dsn = BuildSettings::crashReportDSN();
     CrashReports::start(CrashReports::Setup::forThisProcess(argc, argv, dsn.constData(), Settings::extraCA));
@@ -89,7 +102,10 @@ int AppDelegate::listRun(int& argc, char** argv)
     QCoreApplication app(argc, argv);
     const SystemPlatform platform(BuildSettings::places(), BuildSettings::site().keys);
     const Fenn fenn(BuildSettings::catalogue(), platform.workspace());
-    print(ListRun::report(fenn));
+    if (m_options.json)
+        write(ListJson::document(fenn));
+    else
+        print(ListRun::report(fenn));
     return 0;
 }
 
@@ -97,13 +113,22 @@ int AppDelegate::checkRun(int& argc, char** argv)
 {
     // Head-less, like the list run: the check needs the network, not a display.
     QCoreApplication app(argc, argv);
+    // Each step of an install goes to the log; before anything is logged.
+    QLoggingCategory::setFilterRules(quietImagePlugins + QLatin1Char('\n') + RunLog::rules());
+    TerminalLine& terminal = TerminalLine::standardError();
+    // Made before the updater, gone after it: everything it logs is kept.
+    const RunLog log({RunLog::defaultFile(), m_options.verbose, &terminal});
+    const auto logFile = [&log] { return log.written(); };
     const SystemPlatform platform(BuildSettings::places(), BuildSettings::site().keys);
     const auto preferences = UpdaterSetup::preferences();
     Fenn fenn(BuildSettings::catalogue(), platform.workspace());
     Updater::Setup setup = UpdaterSetup::make(platform.platform(), preferences.get());
     const std::optional<QString> ownVersion = setup.own.version;
     Updater updater(std::move(setup));
-    CheckRun run(fenn, updater, ownVersion, [](const QString& line) { print(line + QLatin1Char('\n')); });
+    CheckLines lines([](const QString& line) { print(line + QLatin1Char('\n')); });
+    CheckJson json({[](const QByteArray& document) { write(document); }, logFile});
+    CheckFeedback feedback({terminal, m_options.verbose, logFile});
+    CheckRun run(fenn, updater, ownVersion, m_options.json ? static_cast<CheckOutput&>(json) : lines, &feedback);
     // The run starts once the event loop turns, after the launch sequence.
     QTimer::singleShot(0, &app, [this, &run] { endWith(run, m_options.install); });
     return app.exec();

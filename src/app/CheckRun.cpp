@@ -1,30 +1,36 @@
 #include "app/CheckRun.h"
 
+#include "app/CheckFeedback.h"
+#include "app/CheckOutput.h"
 #include "catalogue/Fenn.h"
 #include "updates/Updater.h"
 
-namespace {
-
-QString updateColumn(const std::optional<Release>& newer)
-{
-    return QStringLiteral("\u2192 ")
-        + (newer ? QStringLiteral("update ") + QString::fromStdString(newer->version) : QStringLiteral("up to date"));
-}
-
-} // namespace
-
-CheckRun::CheckRun(Fenn& fenn, Updater& updater, std::optional<QString> ownVersion, Print print)
-    : m_fenn(fenn), m_updater(updater), m_ownVersion(std::move(ownVersion)), m_print(std::move(print))
+CheckRun::CheckRun(Fenn& fenn, Updater& updater, std::optional<QString> ownVersion, CheckOutput& output,
+                   CheckFeedback* feedback)
+    : m_fenn(fenn), m_updater(updater), m_ownVersion(std::move(ownVersion)), m_output(output), m_feedback(feedback)
 {
 }
 
 QCoro::Task<int> CheckRun::run(std::optional<QString> target)
 {
+    const int status = co_await steps(std::move(target));
+    if (m_feedback)
+        m_feedback->clear();
+    m_output.finish();
+    co_return status;
+}
+
+QCoro::Task<int> CheckRun::steps(std::optional<QString> target)
+{
+    if (m_feedback)
+        m_feedback->checking();
     // Only the check started here counts; the one the updater started on its
     // own may end before or after it.
     co_await m_updater.check();
+    if (m_feedback)
+        m_feedback->clear();
     if (const auto problem = m_updater.problem()) {
-        m_print(QStringLiteral("check: ") + *problem);
+        m_output.problem(*problem);
         co_return 1;
     }
     report();
@@ -32,50 +38,57 @@ QCoro::Task<int> CheckRun::run(std::optional<QString> target)
         co_return 0;
     if (Varn::named(m_fenn.catalogue(), *target))
         co_await installApp(*target);
-    else if (*target == Updater::selfID && m_updater.fennUpdate())
+    else if (*target == Updater::selfID)
         co_await installSelf();
+    else
+        m_output.install({*target, std::nullopt, std::nullopt, std::nullopt});
     co_return 0;
 }
 
 void CheckRun::report()
 {
-    m_print(QStringLiteral("manifest ok, issued ")
-            + (m_updater.manifest() ? QString::fromStdString(m_updater.manifest()->issued) : QString()));
+    CheckReport report;
+    report.issued = m_updater.manifest() ? QString::fromStdString(m_updater.manifest()->issued) : QString();
     for (const Varn& varn : m_fenn.catalogue()) {
         const auto installed = m_fenn.installed().constFind(varn.id);
-        // A copy whose version can't be read counts as not installed here.
-        const QString version = installed != m_fenn.installed().cend() && installed->version
-            ? *installed->version
-            : QStringLiteral("not installed");
-        m_print(QStringLiteral("  ") + varn.name + QLatin1Char(' ') + version + QLatin1Char(' ')
-                + updateColumn(m_updater.newer(varn, m_fenn)));
+        report.apps.append({varn,
+                            installed != m_fenn.installed().cend() ? std::optional(*installed) : std::nullopt,
+                            m_updater.newer(varn, m_fenn)});
     }
-    m_print(QStringLiteral("  Varn Fenn ") + m_ownVersion.value_or(QStringLiteral("?")) + QLatin1Char(' ')
-            + updateColumn(m_updater.fennUpdate()));
+    report.ownVersion = m_ownVersion;
+    report.ownUpdate = m_updater.fennUpdate();
+    m_output.report(report);
 }
 
 QCoro::Task<void> CheckRun::installApp(const QString& id)
 {
     const Varn varn = *Varn::named(m_fenn.catalogue(), id);
+    const Offer offer = m_updater.offer(varn, m_fenn);
+    if (m_feedback && offer.release)
+        m_feedback->installing(m_updater, id, offer.release->size);
     const InstallOutcome outcome = co_await m_updater.update(varn, m_fenn);
-    if (const auto* failed = std::get_if<InstallFailed>(&outcome)) {
-        m_print(QStringLiteral("install failed: ") + failed->sentence);
-        co_return;
+    if (m_feedback) {
+        m_feedback->clear();
+        if (const auto* failed = std::get_if<InstallFailed>(&outcome))
+            m_feedback->failed(varn.name, *failed);
     }
-    if (const auto* installed = std::get_if<AppInstalled>(&outcome)) {
-        m_print(QStringLiteral("installed ") + varn.name + QLatin1Char(' ') + installed->version);
-        co_return;
-    }
-    // Nothing to do: the line names the copy that is there, "?" for none.
+    // The update reloads the model after an install.
     const auto copy = m_fenn.installed().constFind(id);
-    const QString version =
-        copy != m_fenn.installed().cend() && copy->version ? *copy->version : QStringLiteral("?");
-    m_print(QStringLiteral("installed ") + varn.name + QLatin1Char(' ') + version);
+    const std::optional<QString> listed =
+        copy != m_fenn.installed().cend() ? copy->version : std::nullopt;
+    m_output.install({id, varn, outcome, listed});
 }
 
 QCoro::Task<void> CheckRun::installSelf()
 {
+    const std::optional<Release> release = m_updater.fennUpdate();
+    if (m_feedback && release)
+        m_feedback->installing(m_updater, Updater::selfID, release->size);
     const InstallOutcome outcome = co_await m_updater.updateSelf();
-    const auto* failed = std::get_if<InstallFailed>(&outcome);
-    m_print(failed ? failed->sentence : QStringLiteral("relaunching"));
+    if (m_feedback) {
+        m_feedback->clear();
+        if (const auto* failed = std::get_if<InstallFailed>(&outcome))
+            m_feedback->failed(OwnApp::name, *failed);
+    }
+    m_output.install({Updater::selfID, std::nullopt, outcome, m_ownVersion});
 }

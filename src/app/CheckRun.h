@@ -4,9 +4,10 @@
 
 #include <QCoroTask>
 
-#include <functional>
 #include <optional>
 
+class CheckFeedback;
+class CheckOutput;
 class Fenn;
 class Updater;
 
@@ -15,15 +16,16 @@ class Updater;
 // exit status. The model and the updater belong to this run only.
 class CheckRun {
 public:
-    using Print = std::function<void(const QString& line)>;
-
     // ownVersion: this program's short version string, when its bundle has one.
-    CheckRun(Fenn& fenn, Updater& updater, std::optional<QString> ownVersion, Print print);
+    // feedback: progress and failure notes on standard error, when wanted.
+    CheckRun(Fenn& fenn, Updater& updater, std::optional<QString> ownVersion, CheckOutput& output,
+             CheckFeedback* feedback = nullptr);
 
     // The exit status: 1 when the check found a problem, else 0.
     QCoro::Task<int> run(std::optional<QString> target);
 
 private:
+    QCoro::Task<int> steps(std::optional<QString> target);
     void report();
     QCoro::Task<void> installApp(const QString& id);
     QCoro::Task<void> installSelf();
@@ -31,5 +33,6 @@ private:
     Fenn& m_fenn;
     Updater& m_updater;
     std::optional<QString> m_ownVersion;
-    Print m_print;
+    CheckOutput& m_output;
+    CheckFeedback* m_feedback;
 };

@@ -22,6 +22,8 @@ LaunchOptions LaunchOptions::parse(const QStringList& arguments)
     options.snapshot = valueOf(arguments, QLatin1StringView("--snapshot="));
     options.size = valueOf(arguments, QLatin1StringView("--size="));
     options.phone = arguments.contains(QStringLiteral("--phone"));
+    options.json = arguments.contains(QStringLiteral("--json"));
+    options.verbose = arguments.contains(QStringLiteral("--verbose"));
     options.help = arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"));
     options.version = arguments.contains(QStringLiteral("--version"));
     return options;

@@ -18,6 +18,8 @@ struct LaunchOptions {
     std::optional<QString> snapshot;    // "--snapshot=<path>"
     std::optional<QString> size;        // "--size=<w>x<h>", raw
     bool phone = false;                 // "--phone"
+    bool json = false;                  // "--json": the head-less runs answer in JSON
+    bool verbose = false;               // "--verbose": the log's lines on standard error
     bool help = false;                  // "--help"
     bool version = false;               // "--version"
 

@@ -1,26 +1,12 @@
 #include "app/AppDelegate.h"
 #include "app/LaunchOptions.h"
+#include "app/Usage.h"
 
 #include "Settings.h"
 
 #include <cstdio>
 
 namespace {
-
-constexpr const char* usage =
-    "Usage: varnfenn [option]\n"
-    "Varn Fenn installs, updates and opens Orvane, Kestrum and Lunavo.\n"
-    "\n"
-    "  --check              check the update list, print what it offers for each app, then exit\n"
-    "                       (status 1 when the list could not be checked)\n"
-    "  --install=ID         check, then install or update one app and exit;\n"
-    "                       ID is orvane, kestrum, lunavo or varnfenn (Varn Fenn itself)\n"
-    "  --list               print the installed apps and recent projects, then exit\n"
-    "  --snapshot=FILE      open the window, write a PNG picture of it to FILE after 1.5 s, then quit\n"
-    "  --size=WxH           with --snapshot=: the window's size before the picture (for example 1100x780)\n"
-    "  --phone              open the phone-alerts sheet with the window\n"
-    "  --help               show this text\n"
-    "  --version            show the version\n";
 
 QStringList arguments(int argc, char** argv)
 {
@@ -36,7 +22,7 @@ int main(int argc, char** argv)
 {
     const LaunchOptions options = LaunchOptions::parse(arguments(argc, argv));
     if (options.help) {
-        std::fputs(usage, stdout);
+        std::fputs(Usage::text().toUtf8().constData(), stdout);
         return 0;
     }
     if (options.version) {

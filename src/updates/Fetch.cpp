@@ -38,19 +38,19 @@ void Fetch::cancel()
 QCoro::Task<Fetch::Answer> Fetch::answer()
 {
     if (!m_reply)
-        co_return TransportFailure{};
+        co_return TransportFailure{QStringLiteral("no request was made")};
     if (!m_reply->isFinished())
         co_await m_reply.get();
     if (!m_reply)
-        co_return TransportFailure{};
+        co_return TransportFailure{QStringLiteral("the request was ended")};
     if (m_tooLarge)
-        co_return Fail::notHandedOver(m_host);
+        co_return Fail::notHandedOver(m_host).because(QStringLiteral("more than %1 bytes").arg(cap));
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // A 200 whose body broke off is a transport failure, as is no answer at all.
     if (status.isValid() && status.toInt() != 200)
-        co_return Fail::notHandedOver(m_host);
+        co_return Fail::notHandedOver(m_host).because(QStringLiteral("HTTP %1").arg(status.toInt()));
     if (m_reply->error() != QNetworkReply::NoError)
-        co_return TransportFailure{};
+        co_return TransportFailure{m_reply->errorString()};
     if (!status.isValid())
         co_return Fail::notHandedOver(m_host);
     co_return m_reply->readAll();

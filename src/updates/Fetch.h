@@ -19,7 +19,9 @@ class QNetworkReply;
 // other answer, or a transport failure.
 class Fetch {
 public:
-    struct TransportFailure {};
+    struct TransportFailure {
+        QString reason; // the platform's words, for the log
+    };
     using Answer = std::variant<QByteArray, Fail, TransportFailure>;
 
     // Bodies larger than this are no update list.

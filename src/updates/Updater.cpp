@@ -3,6 +3,7 @@
 #include "catalogue/Fenn.h"
 #include "catalogue/Varn.h"
 #include "fennkit/Updates.h"
+#include "updates/CheckLog.h"
 #include "updates/Fetch.h"
 #include "updates/Install.h"
 #include "updates/InstallLog.h"
@@ -102,11 +103,11 @@ QCoro::Task<void> Updater::checkOnce()
 
     const Fetch::Answer& failed = std::holds_alternative<QByteArray>(document) ? signature : document;
     if (const Fail* fail = std::get_if<Fail>(&failed)) {
-        finishCheck(fail->text);
+        finishCheck(fail->text, fail->reason);
         co_return;
     }
-    if (std::holds_alternative<Fetch::TransportFailure>(failed)) {
-        finishCheck(Fail::unreachable(host));
+    if (const auto* transport = std::get_if<Fetch::TransportFailure>(&failed)) {
+        finishCheck(Fail::unreachable(host), transport->reason);
         co_return;
     }
 
@@ -138,9 +139,12 @@ QString Updater::accept(const Manifest& list)
     return recorded ? QString() : m_stamp.unrecorded(m_setup.site.host);
 }
 
-void Updater::finishCheck(const std::optional<QString>& problem)
+void Updater::finishCheck(const std::optional<QString>& problem, const QString& reason)
 {
     m_problem = problem && !problem->isEmpty() ? problem : std::nullopt;
+    if (m_problem)
+        qCWarning(checkLog, "the update check failed: %s%s%s", qUtf8Printable(*m_problem),
+                  reason.isEmpty() ? "" : " The platform said: ", qUtf8Printable(reason));
     Q_EMIT problemChanged();
     m_lastCheck = m_setup.timing.now();
     Q_EMIT lastCheckChanged();

@@ -111,7 +111,8 @@ private:
                                                QString name, QStringList bundleIDs);
     void record(const QString& id, const QString& name, const InstallOutcome& outcome);
     QString accept(const Manifest& list);
-    void finishCheck(const std::optional<QString>& problem);
+    // reason: the platform's words behind the problem, for the log.
+    void finishCheck(const std::optional<QString>& problem, const QString& reason = {});
 
     void setJob(const QString& id, const Job& job);
     void removeJob(const QString& id);

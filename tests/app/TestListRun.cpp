@@ -3,6 +3,7 @@
 #include "platform/BundleInfo.h"
 #include "platform/OwnBundle.h"
 
+#include "SchemaCheck.h"
 #include "SolidJpeg.h"
 
 #include <QBuffer>
@@ -10,6 +11,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,6 +65,7 @@ class TestListRun : public QObject {
 
 private Q_SLOTS:
     void printsTheFixtureHome();
+    void printsTheFixtureHomeAsJson();
     void otherRuns_data();
     void otherRuns();
 };
@@ -85,6 +90,61 @@ void TestListRun::printsTheFixtureHome()
     QCOMPARE(process.readAllStandardError(), QByteArray());
     const QByteArray expected = readAll(fixture + QStringLiteral(".expected")).replace("@HOME@", home.toUtf8());
     QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(expected));
+}
+
+// The same home with --json: a document the schema accepts, holding all that
+// the lines say (written back as lines, they are the lines).
+void TestListRun::printsTheFixtureHomeAsJson()
+{
+    QTemporaryDir dir;
+    const QString home = QDir(dir.path()).canonicalPath() + QStringLiteral("/anna");
+    QVERIFY(makeHome(home));
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("VARNFENN_SYSTEM_APPLICATIONS"), home + QStringLiteral("/no-system-apps"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VF_VARNFENN), {QStringLiteral("--json"), QStringLiteral("--list")});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+
+    const QByteArray out = process.readAllStandardOutput();
+    const QString invalid = schemaErrors(out);
+    QVERIFY2(invalid.isEmpty(), qPrintable(invalid + QString::fromUtf8(out)));
+    const QJsonObject root = QJsonDocument::fromJson(out).object();
+    QCOMPARE(root.value(QStringLiteral("run")).toString(), QStringLiteral("list"));
+    QStringList lines;
+    for (const QJsonValue app : root.value(QStringLiteral("apps")).toArray()) {
+        const QJsonValue copy = app[QStringLiteral("installed")];
+        lines.append(app[QStringLiteral("name")].toString() + QLatin1Char(' ')
+                     + (copy.isNull() ? QStringLiteral("not installed")
+                                      : copy[QStringLiteral("version")].toString(QStringLiteral("?"))
+                                            + QStringLiteral(" at ") + copy[QStringLiteral("path")].toString()));
+    }
+    for (const QString& label : {QStringLiteral("nights"), QStringLiteral("episodes")}) {
+        const QJsonArray projects = root.value(label).toArray();
+        lines.append(QString::number(projects.size()) + QLatin1Char(' ') + label);
+        for (const QJsonValue project : projects) {
+            QStringList urls;
+            for (const QJsonValue link : project[QStringLiteral("links")].toArray())
+                urls.append(link[QStringLiteral("url")].toString());
+            const bool thumb = project[QStringLiteral("thumb")].toBool();
+            lines.append(QStringLiteral("  ") + project[QStringLiteral("name")].toString() + QStringLiteral(" | ")
+                         + project[QStringLiteral("detail")].toString() + QStringLiteral(" | thumb ")
+                         + (thumb ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" | ")
+                         + urls.join(QLatin1Char(' ')));
+        }
+    }
+    const QByteArray expected = readAll(fixture + QStringLiteral(".expected")).replace("@HOME@", home.toUtf8());
+    QCOMPARE(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), QString::fromUtf8(expected));
+    // The episode on a drive that isn't there is missing; the one at home isn't.
+    const QJsonArray episodes = root.value(QStringLiteral("episodes")).toArray();
+    QCOMPARE(episodes.at(0)[QStringLiteral("missing")].toBool(), true);
+    QCOMPARE(episodes.at(1)[QStringLiteral("missing")].toBool(), false);
 }
 
 // The program's other answers that end at once: the usage, the version, and

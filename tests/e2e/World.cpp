@@ -14,8 +14,14 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <thread>
 
 namespace {
 
@@ -112,11 +118,50 @@ VarnFennRun World::run(const QStringList& arguments, int timeoutMs)
 
 VarnFennRun World::run(const QString& program, const QStringList& arguments, int timeoutMs)
 {
+    return runWith(program, arguments, timeoutMs, -1);
+}
+
+VarnFennRun World::runOnTerminal(const QStringList& arguments, int columns, int timeoutMs)
+{
+    int controller = -1;
+    int terminal = -1;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short>(columns);
+    if (::openpty(&controller, &terminal, nullptr, nullptr, &size) != 0)
+        return {};
+    // Only the program's standard error holds the terminal in the child.
+    ::fcntl(controller, F_SETFD, FD_CLOEXEC);
+    ::fcntl(terminal, F_SETFD, FD_CLOEXEC);
+    // Read as it comes: a terminal holds only a few kilobytes unread, and a
+    // program writing to a full one waits.
+    QByteArray seen;
+    std::thread reader([controller, &seen] {
+        char buffer[4096];
+        ssize_t n;
+        // EIO once the last holder of the other side has closed it.
+        while ((n = ::read(controller, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+            seen.append(buffer, n > 0 ? n : 0);
+    });
+    VarnFennRun result = runWith(QStringLiteral(VF_VARNFENN), arguments, timeoutMs, terminal);
+    ::close(terminal);
+    reader.join();
+    ::close(controller);
+    result.err = seen;
+    return result;
+}
+
+VarnFennRun World::runWith(const QString& program, const QStringList& arguments, int timeoutMs, int terminal)
+{
     VarnFennRun result;
     QProcess process;
     process.setProcessEnvironment(m_environment);
     process.setWorkingDirectory(home());
-    process.setChildProcessModifier(&PlainUser::dropFileOverrides);
+    process.setChildProcessModifier([terminal] {
+        PlainUser::dropFileOverrides();
+        if (terminal >= 0)
+            ::dup2(terminal, STDERR_FILENO);
+    });
     QElapsedTimer clock;
     clock.start();
     m_childrenBeforeRun = ProcessesInside::childrenOf(::getpid());

@@ -56,6 +56,9 @@ public:
     // Starts the varnfenn binary, with the variables added to the world's
     // environment, and returns at once; the caller owns the process.
     std::unique_ptr<QProcess> begin(const QStringList& arguments, const QProcessEnvironment& extra = {});
+    // The same with standard error on a terminal of the given width (a
+    // pseudo-terminal this process reads); its bytes are in err.
+    VarnFennRun runOnTerminal(const QStringList& arguments, int columns = 120, int timeoutMs = 120000);
 
     // Waits until every process the last run left behind has ended, apart
     // from programs inside the world (the apps it opened, a copy of itself):
@@ -69,6 +72,9 @@ public:
     static SampleApp varnFenn();
 
 private:
+    // terminal: the pseudo-terminal's side for the program's standard error, or -1.
+    VarnFennRun runWith(const QString& program, const QStringList& arguments, int timeoutMs, int terminal);
+
     QTemporaryDir m_dir;
     QString m_root;
     QProcessEnvironment m_environment;
