@@ -15,7 +15,7 @@ QString appLine(const Varn& varn, const Installed& installed)
     if (it == installed.cend())
         return varn.name + QStringLiteral(" not installed");
     return varn.name + QLatin1Char(' ') + it->version.value_or(QStringLiteral("?")) + QStringLiteral(" at ")
-        + QDir::toNativeSeparators(it->url);
+        + QDir::toNativeSeparators(it->path);
 }
 
 QString projectLine(const Project& project)

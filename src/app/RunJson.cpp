@@ -16,7 +16,7 @@ QJsonValue installed(const std::optional<InstalledApp>& copy)
         return QJsonValue::Null;
     return QJsonObject{{QStringLiteral("version"), text(copy->version)},
                        {QStringLiteral("build"), text(copy->build)},
-                       {QStringLiteral("path"), QDir::toNativeSeparators(copy->url)}};
+                       {QStringLiteral("path"), QDir::toNativeSeparators(copy->path)}};
 }
 
 QJsonValue release(const std::optional<Release>& release)

@@ -95,7 +95,7 @@ void Fenn::open(const Varn& varn, const std::optional<QUrl>& link)
     const auto it = m_installed.constFind(varn.id);
     if (it == m_installed.cend())
         return;
-    const QString bundle = it->url;
+    const QString bundle = it->path;
     if (!m_seal) {
         m_workspace.open(bundle, link);
         return;

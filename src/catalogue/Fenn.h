@@ -17,7 +17,7 @@ class Workspace;
 
 // The installed copy of an app: where it is, its version and build.
 struct InstalledApp {
-    QString url;
+    QString path; // the bundle folder
     std::optional<QString> version;
     std::optional<QString> build;
 

@@ -223,7 +223,7 @@ void AppCard::refresh()
     m_getPill->setVisible(m_action == Action::Get);
     m_openPill->setVisible(m_action == Action::Open);
 
-    loadIcon(isInstalled ? std::optional(copy->url) : std::nullopt);
+    loadIcon(isInstalled ? std::optional(copy->path) : std::nullopt);
     setAccessibleDescription(accessibleSummary());
     update();
 }

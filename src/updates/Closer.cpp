@@ -23,7 +23,7 @@ QCoro::Task<Outcome<bool>> Closer::close(QSet<QString> bundleIDs, QString name, 
         if (waited > 600s)
             co_return Fail::stayedOpen(name);
         co_await m_timing.pause(500ms);
-        if (!board.open())
+        if (!board.updaterAlive())
             co_return Abandoned{};
     }
     co_return true;

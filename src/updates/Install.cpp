@@ -274,7 +274,7 @@ QCoro::Task<Outcome<QString>> Install::putSelf(const QString& bundle)
 
 Outcome<void> Install::stillWanted() const
 {
-    if (!m_board.open())
+    if (!m_board.updaterAlive())
         return Abandoned{};
     return {};
 }

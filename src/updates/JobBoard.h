@@ -13,8 +13,7 @@ class JobBoard {
 public:
     JobBoard(Updater* updater, QString id);
 
-    // Whether the updater still exists.
-    bool open() const { return !m_updater.isNull(); }
+    bool updaterAlive() const { return !m_updater.isNull(); }
     void show(const Job& job) const;
     // Sets the download fraction, if the job is still listed.
     void progress(double fraction) const;

@@ -229,7 +229,7 @@ QCoro::Task<InstallOutcome> Updater::updateApp(Varn varn, QPointer<Fenn> fenn)
     // destroys such a temporary twice when the coroutine resumes.
     const auto installed = fenn->installed().constFind(varn.id);
     const std::optional<QString> over =
-        installed != fenn->installed().cend() ? std::optional(installed->url) : std::nullopt;
+        installed != fenn->installed().cend() ? std::optional(installed->path) : std::nullopt;
     const QPointer<Updater> alive(this);
     const InstallOutcome outcome =
         co_await installRelease(varn.id, *offered.release, over, varn.name, varn.bundleIDs);
