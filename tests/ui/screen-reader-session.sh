@@ -12,6 +12,7 @@ shift 3
 exec xvfb-run -a -s "-screen 0 1280x900x24 -nolisten tcp" dbus-run-session -- sh -c '
     varnfenn=$1 client=$2 log=$3
     shift 3
+    /usr/bin/python3 "$(dirname "$client")/wait_for_display.py" >>"$log" 2>&1
     # On the X server whatever platform the caller chose (tests run offscreen).
     QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$varnfenn" >>"$log" 2>&1 &
     app=$!
