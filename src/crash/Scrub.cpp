@@ -4,9 +4,10 @@
 
 namespace {
 
-// A path component: anything up to a slash, a double quote or a backslash, so
-// a quoted path inside a JSON text is cut up to its closing quote.
-#define VF_NAME "[^/\"\\\\]+"
+// A path component: anything up to a slash, a double quote, a backslash or
+// a line break, so a quoted path inside a JSON text is cut up to its closing
+// quote, and a name at the end of a line takes nothing of the next one.
+#define VF_NAME "[^/\"\\\\\\n\\r]+"
 // What may follow a whole path: a separator, a closing quote or the end.
 #define VF_END "(?=[/\"\\\\]|$)"
 // What may follow the home folder or the login name: anything but a letter,

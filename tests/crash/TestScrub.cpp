@@ -38,6 +38,8 @@ void TestScrub::text_data()
     QTest::newRow("quoted keeps the quote") << u"{\"path\":\"/Users/anna\",\"n\":1}"_s
                                             << u"{\"path\":\"/Users/~\",\"n\":1}"_s;
     QTest::newRow("Shared is cut too") << u"/Users/Shared/Orvane"_s << u"/Users/~/Orvane"_s;
+    QTest::newRow("name at the end of a line") << u"in /Users/anna\nnext line /tmp/x"_s
+                                               << u"in /Users/~\nnext line /tmp/x"_s;
     QTest::newRow("several paths") << u"from /Users/anna/a to /Volumes/Backup/b and /Users/bo"_s
                                    << u"from /Users/~/a to /Volumes/~/b and /Users/~"_s;
     QTest::newRow("file URL") << u"file:///Volumes/Backup/a"_s << u"file:///Volumes/~/a"_s;

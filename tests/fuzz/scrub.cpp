@@ -17,7 +17,7 @@ namespace {
 
 const QRegularExpression& named()
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(/(?:home|Users|Volumes|media)/([^/"\\]+))"));
+    static const QRegularExpression pattern(QStringLiteral(R"(/(?:home|Users|Volumes|media)/([^/"\\\n\r]+))"));
     return pattern;
 }
 
@@ -29,7 +29,8 @@ qsizetype components(const QString& text, const QString& name)
     qsizetype count = 0;
     for (qsizetype at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + 1)) {
         const qsizetype end = at + needle.size();
-        if (end == text.size() || text[end] == u'/' || text[end] == u'"' || text[end] == u'\\')
+        if (end == text.size() || text[end] == u'/' || text[end] == u'"' || text[end] == u'\\' || text[end] == u'\n'
+            || text[end] == u'\r')
             ++count;
     }
     return count;
