@@ -19,11 +19,6 @@ public:
     ProcessLock& operator=(ProcessLock&& other) noexcept;
     ~ProcessLock();
 
-    // The user's private folder for such locks: $XDG_RUNTIME_DIR when it is
-    // the user's own and closed to others, else a folder of the user's own
-    // in the temporary folder (mode 0700). Empty when neither can be had.
-    static QString runtimeFolder();
-
 private:
     explicit ProcessLock(int fd) : m_fd(fd) {}
     int m_fd = -1;

@@ -1,5 +1,7 @@
 #include "updates/InstallLedger.h"
 
+#include "platform/RuntimeFolder.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -30,7 +32,7 @@ InstallLedger::InstallLedger(const Places& places)
     // One set of locks per records folder: the same for every run of the
     // user, and apart for each home that tests make up.
     const QByteArray digest = QCryptographicHash::hash(QFile::encodeName(m_records), QCryptographicHash::Sha256);
-    const QString runtime = ProcessLock::runtimeFolder();
+    const QString runtime = RuntimeFolder::path();
     if (!runtime.isEmpty())
         m_locks = runtime + QStringLiteral("/varnfenn-installs-") + QString::fromLatin1(digest.toHex().left(12));
 }

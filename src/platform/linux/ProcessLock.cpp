@@ -2,7 +2,6 @@
 
 #include "platform/linux/OsError.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -13,18 +12,6 @@
 
 #include <utility>
 
-namespace {
-
-// A folder that only this user can reach: a real folder (not a symlink),
-// owned by the user, with no access for group or others.
-bool isPrivate(const QByteArray& folder)
-{
-    struct stat info {};
-    return lstat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid()
-        && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
-}
-
-} // namespace
 
 Result<std::optional<ProcessLock>> ProcessLock::tryTake(const QString& path)
 {
@@ -63,16 +50,4 @@ ProcessLock::~ProcessLock()
 {
     if (m_fd >= 0)
         close(m_fd);
-}
-
-QString ProcessLock::runtimeFolder()
-{
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && isPrivate(QFile::encodeName(runtime)))
-        return runtime;
-    const QString own = QDir::tempPath() + QStringLiteral("/varnfenn-") + QString::number(geteuid());
-    const QByteArray name = QFile::encodeName(own);
-    if (mkdir(name.constData(), S_IRWXU) != 0 && errno != EEXIST)
-        return {};
-    return isPrivate(name) ? own : QString();
 }
