@@ -14,16 +14,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using Samples::issued;
+using Samples::orvane21;
+using Samples::kestrum14;
+
 // Prepares a world; an empty text when all went well, else what went wrong.
 using Setup = std::function<QString(World&)>;
 
-const QString issued = u"2026-03-01T09:00:00Z"_s;
 const QString earlier = u"2026-02-01T09:00:00Z"_s;
 const QString host = UpdateSite::host();
 
-const SampleApp orvane21{u"Orvane"_s, u"com.varnfenn.Orvane"_s, u"2.1"_s, u"210"_s};
 const SampleApp orvaneNoVersion{u"Orvane"_s, u"com.orvane.Orvane"_s, std::nullopt, u"200"_s};
-const SampleApp kestrum14{u"Kestrum"_s, u"com.varnfenn.Kestrum"_s, u"1.4"_s, u"140"_s};
 const SampleApp kestrum14Legacy{u"Kestrum"_s, u"com.orvane.Kestrum"_s, u"1.4"_s, u"140"_s};
 const SampleApp kestrum15{u"Kestrum"_s, u"com.varnfenn.Kestrum"_s, u"1.5"_s, u"150"_s};
 const SampleApp lunavo30{u"Lunavo"_s, u"com.varnfenn.Lunavo"_s, u"3.0"_s, u"300"_s};

@@ -25,11 +25,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString issued = u"2026-03-01T09:00:00Z"_s;
-
-const SampleApp orvane21{u"Orvane"_s, u"com.varnfenn.Orvane"_s, u"2.1"_s, u"210"_s};
-const SampleApp kestrum14{u"Kestrum"_s, u"com.varnfenn.Kestrum"_s, u"1.4"_s, u"140"_s};
-const SampleApp kestrum20{u"Kestrum"_s, u"com.varnfenn.Kestrum"_s, u"2.0"_s, u"200"_s};
+using Samples::issued;
+using Samples::orvane21;
+using Samples::kestrum14;
+using Samples::kestrum20;
 
 QString fennLine()
 {

@@ -18,9 +18,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString issued = u"2026-03-01T09:00:00Z"_s;
-const SampleApp kestrum14{u"Kestrum"_s, u"com.varnfenn.Kestrum"_s, u"1.4"_s, u"140"_s};
-const SampleApp kestrum20{u"Kestrum"_s, u"com.varnfenn.Kestrum"_s, u"2.0"_s, u"200"_s};
+using Samples::issued;
+using Samples::kestrum14;
+using Samples::kestrum20;
 
 // ECMA-48: back to the line's start, erase to its end.
 const QByteArray eraseLine = "\r\x1b[K";

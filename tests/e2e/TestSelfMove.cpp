@@ -22,7 +22,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString issued = u"2026-03-01T09:00:00Z"_s;
+using Samples::issued;
+
 const QString question = u"Move Varn Fenn to Applications?"_s;
 const QString dragHint = u"Drag Varn Fenn into Applications in Finder, then open it from there."_s;
 
