@@ -91,6 +91,9 @@ int AppDelegate::launch(int& argc, char** argv)
     case LaunchOptions::Run::Check:
         return checkRun(argc, argv);
     case LaunchOptions::Run::Window:
+        // A snapshot only takes a picture; any other window keeps a log.
+        if (!m_options.snapshot)
+            QLoggingCategory::setFilterRules(quietImagePlugins + QLatin1Char('\n') + RunLog::rules());
         return WindowRun::run(argc, argv, m_options);
     }
     return 2;

@@ -17,9 +17,6 @@ namespace {
 
 std::atomic<RunLog*> current{nullptr};
 
-// A log that grows past this starts afresh, the old one kept beside it once.
-constexpr qint64 keepBytes = 1024 * 1024;
-
 const char* levelName(QtMsgType type)
 {
     switch (type) {
@@ -109,21 +106,10 @@ void RunLog::take(QtMsgType type, const QMessageLogContext& context, const QStri
 bool RunLog::append(const QByteArray& line)
 {
     const QMutexLocker lock(&m_mutex);
-    if (m_fd < 0 && !m_failed) {
-        const QFileInfo info(m_setup.file);
-        // The folder and the file are the user's alone: the log names paths
-        // and apps of this machine.
-        QDir().mkpath(info.path());
-        ::chmod(QFile::encodeName(info.path()).constData(), 0700);
-        const QByteArray path = QFile::encodeName(m_setup.file);
-        if (info.size() > keepBytes)
-            ::rename(path.constData(), (path + ".1").constData());
-        m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-        // A file made before by someone less careful is made private too.
-        if (m_fd >= 0)
-            ::fchmod(m_fd, 0600);
-        m_failed = m_fd < 0;
-    }
+    if (m_fd < 0 && (m_failed || !openFile()))
+        return false;
+    if (m_size > 0 && m_size + line.size() > m_setup.keepBytes)
+        startAfresh();
     if (m_fd < 0)
         return false;
     qsizetype written = 0;
@@ -135,5 +121,41 @@ bool RunLog::append(const QByteArray& line)
             return false;
         written += n;
     }
+    m_size += written;
     return true;
+}
+
+bool RunLog::openFile()
+{
+    const QFileInfo info(m_setup.file);
+    // The folder and the file are the user's alone: the log names paths and
+    // apps of this machine.
+    QDir().mkpath(info.path());
+    ::chmod(QFile::encodeName(info.path()).constData(), 0700);
+    m_fd = ::open(QFile::encodeName(m_setup.file).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
+                  0600);
+    m_failed = m_fd < 0;
+    if (m_failed)
+        return false;
+    // A file made before by someone less careful is made private too.
+    ::fchmod(m_fd, 0600);
+    struct stat status {};
+    m_size = ::fstat(m_fd, &status) == 0 ? qint64(status.st_size) : 0;
+    return true;
+}
+
+// Another run may write the same file and have moved it aside already: then
+// this one only follows it to the new file.
+void RunLog::startAfresh()
+{
+    const QByteArray path = QFile::encodeName(m_setup.file);
+    struct stat mine {};
+    struct stat named {};
+    const bool stillNamed = ::fstat(m_fd, &mine) == 0 && ::lstat(path.constData(), &named) == 0
+        && mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+    ::close(m_fd);
+    m_fd = -1;
+    if (stillNamed)
+        ::rename(path.constData(), (path + ".1").constData());
+    openFile();
 }

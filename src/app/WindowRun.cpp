@@ -2,6 +2,7 @@
 
 #include "app/BuildSettings.h"
 #include "app/FirstFrame.h"
+#include "app/RunLog.h"
 #include "app/SingleInstance.h"
 #include "app/SnapshotRun.h"
 #include "app/VarnFennApp.h"
@@ -77,6 +78,11 @@ int run(int& argc, char** argv, const LaunchOptions& options)
             return 0;
     }
 
+    // Made before the updater, gone after it: the steps of every install and
+    // the platform's words behind every failure stay in the user's state folder.
+    std::unique_ptr<RunLog> log;
+    if (!options.snapshot)
+        log = std::make_unique<RunLog>(RunLog::Setup{RunLog::defaultFile()});
     VarnFennApp scene;
     FennWindow& window = scene.window();
     QObject::connect(&instance, &SingleInstance::linkReceived, &scene, &VarnFennApp::open);
