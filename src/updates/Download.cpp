@@ -45,7 +45,7 @@ QCoro::Task<Outcome<QString>> Download::to(Release release, QString destination)
 {
     const Outcome<QUrl> url = address(release);
     if (!url)
-        co_return url.stop();
+        co_return url.error();
     m_limit = release.size;
     FileMoves::remove(destination);
     m_file.setFileName(destination);
@@ -89,7 +89,7 @@ QCoro::Task<Download::Ending> Download::attempt(const QNetworkRequest& request)
     if (m_file.pos() > 0 && !request.hasRawHeader("Range")) {
         // Nothing to prove the site still has the same file: start over.
         if (const Outcome<void> cleared = restart(); !cleared) {
-            m_stop = cleared.stop();
+            m_stop = cleared.error();
             co_return Ending::Stopped;
         }
     }
@@ -149,7 +149,7 @@ void Download::accept(QNetworkReply* reply)
         // The whole file (a first answer, or the site no longer has the held
         // one): start the file afresh and remember what identifies it.
         if (const Outcome<void> cleared = restart(); !cleared) {
-            m_stop = cleared.stop();
+            m_stop = cleared.error();
             reply->abort();
             return;
         }

@@ -62,7 +62,7 @@ QCoro::Task<InstallOutcome> Install::run()
     const auto work = WorkFolder::create(m_record.work);
     if (!work) {
         m_ledger.erase(m_order.id);
-        co_return stopped(work.stop());
+        co_return stopped(work.error());
     }
     const Outcome<QString> placed = co_await steps(**work);
     // Gone before the install ends, and not on this thread.
@@ -71,7 +71,7 @@ QCoro::Task<InstallOutcome> Install::run()
     if (m_settled)
         m_ledger.erase(m_order.id);
     if (!placed)
-        co_return stopped(placed.stop());
+        co_return stopped(placed.error());
     // Last: relaunching quits this program.
     if (m_relaunch && m_means.relaunch)
         m_means.relaunch(*m_relaunch);
@@ -82,26 +82,26 @@ QCoro::Task<Outcome<QString>> Install::steps(const WorkFolder& work)
 {
     const QString version = QString::fromStdString(m_order.release.version);
     if (Outcome<void> space = checkSpace(); !space)
-        co_return space.stop();
+        co_return space.error();
     m_board.show(Job::downloading(m_order.name, version));
     const Outcome<QString> archive = co_await download(work.archive());
     if (!archive)
-        co_return archive.stop();
+        co_return archive.error();
 
     m_board.show(Job::checking());
     if (Outcome<void> size = checkSize(*archive); !size)
-        co_return size.stop();
+        co_return size.error();
     if (Outcome<void> digest = co_await checkDigest(*archive); !digest)
-        co_return digest.stop();
+        co_return digest.error();
     if (Outcome<void> expanded = co_await expand(*archive, work.expansion()); !expanded)
-        co_return expanded.stop();
+        co_return expanded.error();
     const Outcome<QString> bundle = findBundle(work.expansion());
     if (!bundle)
-        co_return bundle.stop();
+        co_return bundle.error();
     if (Outcome<void> build = checkBundle(*bundle); !build)
-        co_return build.stop();
+        co_return build.error();
     if (Outcome<void> sealed = co_await checkSeal(*bundle); !sealed)
-        co_return sealed.stop();
+        co_return sealed.error();
 
     if (m_order.id == self)
         co_return co_await putSelf(*bundle);
@@ -120,7 +120,7 @@ QCoro::Task<Outcome<QString>> Install::download(const QString& destination)
     Download transfer(m_means.web, m_means.host, m_means.timing, [board](double f) { board.progress(f); });
     const Outcome<QString> file = co_await transfer.to(m_order.release, destination);
     if (const Outcome<void> wanted = stillWanted(); !wanted)
-        co_return wanted.stop();
+        co_return wanted.error();
     co_return file;
 }
 
@@ -162,7 +162,7 @@ QCoro::Task<Outcome<void>> Install::checkDigest(const QString& archive) const
     if (const Outcome<void> wanted = stillWanted(); !wanted)
         co_return wanted;
     if (!digest)
-        co_return digest.stop();
+        co_return digest.error();
     if (*digest != m_order.release.sha256)
         co_return Fail::mismatch();
     StopPoint::reach("digested");
@@ -242,14 +242,14 @@ QCoro::Task<Outcome<QString>> Install::putApp(const QString& bundle)
     Closer closer(m_means.platform.running, m_means.timing);
     const Outcome<bool> wasRunning = co_await closer.close(ids, m_order.name, m_board);
     if (!wasRunning)
-        co_return wasRunning.stop();
+        co_return wasRunning.error();
 
     m_board.show(Job::installing(m_order.name, QString::fromStdString(m_order.release.version)));
     Swap swap({m_means.platform.trash, m_means.platform.registry, m_ledger}, m_record);
     const Outcome<void> swapped = co_await swap.into(bundle, target);
     m_settled = swap.settled();
     if (!swapped)
-        co_return swapped.stop();
+        co_return swapped.error();
     m_board.remove();
     if (*wasRunning)
         m_means.platform.workspace.open(target); // an app that won't start again is the user's to open
@@ -266,7 +266,7 @@ QCoro::Task<Outcome<QString>> Install::putSelf(const QString& bundle)
     const Outcome<void> swapped = co_await swap.into(bundle, target);
     m_settled = swap.settled();
     if (!swapped)
-        co_return swapped.stop();
+        co_return swapped.error();
     m_board.remove();
     m_relaunch = target;
     co_return target;

@@ -6,6 +6,7 @@
 #include "platform/Trash.h"
 #include "platform/Workspace.h"
 #include "updates/Applications.h"
+#include "updates/InstallLog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -70,7 +71,10 @@ QCoro::Task<void> MoveOffer::run()
         co_return;
     }
     // Linux keeps no download quarantine: nothing to lift from the copy.
-    m_setup.platform.trash.moveToTrash(original(bundle)); // the move stands even when this copy stays
+    // The move stands even when this copy stays.
+    if (const Result<void> trashed = m_setup.platform.trash.moveToTrash(original(bundle)); !trashed)
+        qCWarning(installLog, "the copy moved to Applications, the original stays: %s",
+                  qUtf8Printable(trashed.error().description));
     co_await registerCopy(destination);
     m_setup.relaunch(destination);
 }
@@ -103,8 +107,10 @@ QCoro::Task<void> MoveOffer::registerCopy(QString destination) const
     // Its entry is committed with a data sync: off the main thread. A failure
     // leaves the copy in place and working.
     const AppRegistry& registry = m_setup.platform.registry;
-    auto registering = QtConcurrent::run([&registry, destination] { registry.registerBundle(destination); });
-    co_await registering;
+    auto registering = QtConcurrent::run([&registry, destination] { return registry.registerBundle(destination); });
+    if (const Result<void> registered = co_await registering; !registered)
+        qCWarning(installLog, "%s is in place but not registered: %s", qUtf8Printable(destination),
+                  qUtf8Printable(registered.error().description));
 }
 
 QCoro::Task<void> MoveOffer::tellFailure(PlatformError error) const

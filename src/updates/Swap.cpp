@@ -76,8 +76,10 @@ QCoro::Task<Outcome<void>> Swap::into(QString bundle, QString target)
     // data sync, which can make the file system flush the whole fresh bundle
     // first, hundreds of ms the window must not wait.
     const AppRegistry& registry = m_means.registry;
-    auto registering = QtConcurrent::run([&registry, target] { registry.registerBundle(target); });
-    co_await registering;
+    auto registering = QtConcurrent::run([&registry, target] { return registry.registerBundle(target); });
+    if (const Result<void> registered = co_await registering; !registered)
+        qCWarning(installLog, "%s is in place but not registered: %s", qUtf8Printable(target),
+                  qUtf8Printable(registered.error().description));
     co_return replaced;
 }
 
