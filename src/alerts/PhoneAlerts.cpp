@@ -10,16 +10,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLoggingCategory>
 #include <QTextBoundaryFinder>
 
 #include <cmath>
-#include <exception>
 #include <limits>
 
 #include <sodium.h>
 #include <syslog.h>
 
 namespace {
+
+Q_LOGGING_CATEGORY(alertsLog, "varnfenn.alerts", QtWarningMsg)
 
 constexpr qsizetype tokenLength = 32;
 // The file this program writes is 44 bytes; other apps may add members, but
@@ -99,12 +101,11 @@ QString enable(const QString& appSupport)
     const QString fresh = newToken();
     const QString path = file(appSupport);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    try {
-        const QJsonObject object{{QStringLiteral("token"), fresh}};
-        writeOwnerOnly(QJsonDocument(object).toJson(QJsonDocument::Compact), path);
-    } catch (const std::exception&) {
-        // Alerts still work this session; the next call makes a new token.
-    }
+    const QJsonObject object{{QStringLiteral("token"), fresh}};
+    // Alerts still work this session; the next call makes a new token.
+    if (const Result<void> kept = writeOwnerOnly(QJsonDocument(object).toJson(QJsonDocument::Compact), path); !kept)
+        qCWarning(alertsLog, "the alerts token could not be kept in %s: %s", qUtf8Printable(path),
+                  qUtf8Printable(kept.error().description));
     return fresh;
 }
 

@@ -13,9 +13,9 @@
 
 namespace {
 
-[[noreturn]] void fail(int code)
+PlatformError failure(int code)
 {
-    throw std::system_error(code != 0 ? code : EIO, std::generic_category());
+    return {QString::fromStdString(std::generic_category().message(code != 0 ? code : EIO))};
 }
 
 // Returns 0 or the errno of the first failure.
@@ -42,7 +42,7 @@ int writeAll(int fd, const QByteArray& bytes)
 
 } // namespace
 
-void writeOwnerOnly(const QByteArray& bytes, const QString& path)
+Result<void> writeOwnerOnly(const QByteArray& bytes, const QString& path)
 {
     const QFileInfo target(path);
     // Same folder, so the rename stays on one file system; hidden, and unique
@@ -53,7 +53,7 @@ void writeOwnerOnly(const QByteArray& bytes, const QString& path)
 
     const int fd = ::open(temporaryName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        fail(errno); // nothing was created
+        return failure(errno); // nothing was created
 
     // The umask can only narrow the mode given to open(); set it exactly.
     int error = ::fchmod(fd, 0600) != 0 ? errno : writeAll(fd, bytes);
@@ -63,6 +63,7 @@ void writeOwnerOnly(const QByteArray& bytes, const QString& path)
         error = errno;
     if (error != 0) {
         ::unlink(temporaryName.constData());
-        fail(error);
+        return failure(error);
     }
+    return {};
 }

@@ -76,7 +76,7 @@ void HttpsPost::abort()
         ::shutdown(m_socket, SHUT_RDWR);
 }
 
-int HttpsPost::connectTo(const QString& host, int port, int timeoutMs, QString& error)
+Result<int> HttpsPost::connectTo(const QString& host, int port, int timeoutMs)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -84,10 +84,10 @@ int HttpsPost::connectTo(const QString& host, int port, int timeoutMs, QString& 
     addrinfo* found = nullptr;
     const QByteArray service = QByteArray::number(port);
     if (const int rc = ::getaddrinfo(host.toUtf8().constData(), service.constData(), &hints, &found); rc != 0) {
-        error = QString::fromLocal8Bit(::gai_strerror(rc));
-        return -1;
+        return PlatformError{QString::fromLocal8Bit(::gai_strerror(rc))};
     }
     const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
+    PlatformError error{QStringLiteral("no address to connect to")};
     for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (fd < 0)
@@ -96,8 +96,7 @@ int HttpsPost::connectTo(const QString& host, int port, int timeoutMs, QString& 
             const std::lock_guard lock(m_mutex);
             if (m_aborted) {
                 ::close(fd);
-                error = QStringLiteral("stopped");
-                return -1;
+                return PlatformError{QStringLiteral("stopped")};
             }
             m_socket = fd;
         }
@@ -119,25 +118,24 @@ int HttpsPost::connectTo(const QString& host, int port, int timeoutMs, QString& 
             setTimeouts(fd, timeoutMs);
             return fd;
         }
-        error = QString::fromLocal8Bit(std::strerror(errno));
+        error = PlatformError{QString::fromLocal8Bit(std::strerror(errno))};
         const std::lock_guard lock(m_mutex);
         m_socket = -1;
         ::close(fd);
     }
-    return -1;
+    return error;
 }
 
-HttpsPost::Result HttpsPost::post(const QString& host, int port, const QByteArray& path,
-                                  const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& body,
-                                  int timeoutMs)
+Result<int> HttpsPost::post(const QString& host, int port, const QByteArray& path,
+                            const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& body, int timeoutMs)
 {
-    Result result;
     SSL_CTX* const tls = context();
     if (tls == nullptr)
-        return {0, QStringLiteral("no TLS")};
-    const int fd = connectTo(host, port, timeoutMs, result.error);
-    if (fd < 0)
-        return result;
+        return PlatformError{QStringLiteral("no TLS")};
+    const Result<int> connected = connectTo(host, port, timeoutMs);
+    if (!connected)
+        return connected;
+    const int fd = *connected;
     const auto closeSocket = [this, fd] {
         const std::lock_guard lock(m_mutex);
         m_socket = -1;
@@ -149,12 +147,12 @@ HttpsPost::Result HttpsPost::post(const QString& host, int port, const QByteArra
     if (!ssl || SSL_set_fd(ssl.get(), fd) != 1 || SSL_set_tlsext_host_name(ssl.get(), hostName.constData()) != 1
         || SSL_set1_host(ssl.get(), hostName.constData()) != 1) {
         closeSocket();
-        return {0, sslError("TLS set-up")};
+        return PlatformError{sslError("TLS set-up")};
     }
     if (SSL_connect(ssl.get()) != 1) {
-        result.error = sslError("TLS handshake");
+        const PlatformError error{sslError("TLS handshake")};
         closeSocket();
-        return result;
+        return error;
     }
 
     QByteArray request = "POST " + path + " HTTP/1.1\r\nHost: " + hostName
@@ -168,9 +166,9 @@ HttpsPost::Result HttpsPost::post(const QString& host, int port, const QByteArra
     while (sent < request.size()) {
         const int n = SSL_write(ssl.get(), request.constData() + sent, int(request.size() - sent));
         if (n <= 0) {
-            result.error = sslError("sending");
+            const PlatformError error{sslError("sending")};
             closeSocket();
-            return result;
+            return error;
         }
         sent += n;
     }
@@ -188,9 +186,8 @@ HttpsPost::Result HttpsPost::post(const QString& host, int port, const QByteArra
     closeSocket();
 
     const QList<QByteArray> statusLine = answer.left(answer.indexOf("\r\n")).split(' ');
-    if (statusLine.size() >= 2 && statusLine[0].startsWith("HTTP/1."))
-        result.status = statusLine[1].toInt();
-    if (result.status == 0)
-        result.error = QStringLiteral("no HTTP answer");
-    return result;
+    const int status = statusLine.size() >= 2 && statusLine[0].startsWith("HTTP/1.") ? statusLine[1].toInt() : 0;
+    if (status == 0)
+        return PlatformError{QStringLiteral("no HTTP answer")};
+    return status;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -16,25 +18,21 @@ typedef struct ssl_ctx_st SSL_CTX;
 // without touching Qt's global state.
 class HttpsPost {
 public:
-    struct Result {
-        int status = 0; // 0: no HTTP answer
-        QString error;
-    };
-
     explicit HttpsPost(const QByteArray& extraCaPem = {});
     ~HttpsPost();
     HttpsPost(const HttpsPost&) = delete;
     HttpsPost& operator=(const HttpsPost&) = delete;
 
-    // From one thread at a time.
-    Result post(const QString& host, int port, const QByteArray& path,
+    // From one thread at a time. The answer's HTTP status, or why there was
+    // none (the resolver's, the socket's or TLS's own words).
+    Result<int> post(const QString& host, int port, const QByteArray& path,
                 const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& body, int timeoutMs);
 
     // From any thread: breaks the connection in progress, if any.
     void abort();
 
 private:
-    int connectTo(const QString& host, int port, int timeoutMs, QString& error);
+    Result<int> connectTo(const QString& host, int port, int timeoutMs);
     SSL_CTX* context();
 
     QByteArray m_extraCaPem;

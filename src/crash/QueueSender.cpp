@@ -92,9 +92,14 @@ void QueueSender::sendAll()
             continue;
         const QByteArray body = file.read(CrashQueue::maxEnvelopeBytes + 1);
         file.close();
-        const auto result = m_post.post(m_dsn.host, m_dsn.port, m_dsn.envelopePath().toUtf8(), headers, body, timeoutMs);
-        const bool taken = result.status >= 200 && result.status < 300;
-        const bool refused = result.status >= 400 && result.status < 500 && result.status != 429;
+        const Result<int> answer = m_post.post(m_dsn.host, m_dsn.port, m_dsn.envelopePath().toUtf8(), headers, body,
+                                               timeoutMs);
+        // No answer: the report waits for the next try.
+        if (!answer)
+            return;
+        const int status = *answer;
+        const bool taken = status >= 200 && status < 300;
+        const bool refused = status >= 400 && status < 500 && status != 429;
         if (!taken && !refused)
             return;
         QFile::remove(path);

@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include <csignal>
-#include <system_error>
+#include <cstring>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -104,7 +104,7 @@ private Q_SLOTS:
         }
         ::umask(static_cast<mode_t>(mask));
 
-        writeOwnerOnly("{\"token\":\"x\"}", path);
+        QVERIFY(writeOwnerOnly("{\"token\":\"x\"}", path).ok());
 
         QCOMPARE(contents(path), QByteArray("{\"token\":\"x\"}"));
         QCOMPARE(modeOf(path), mode_t(0600));
@@ -129,7 +129,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(u"notify.json"_s);
         QVERIFY(QFile::link(victim, path));
 
-        writeOwnerOnly("new", path);
+        QVERIFY(writeOwnerOnly("new", path).ok());
 
         QVERIFY(!isSymlink(path));
         QCOMPARE(contents(path), QByteArray("new"));
@@ -191,17 +191,13 @@ private Q_SLOTS:
         }
         const QStringList before = everything(folder);
 
-        int code = 0;
-        try {
-            writeOwnerOnly(bytes, path);
-        } catch (const std::system_error& e) {
-            code = e.code().value();
-        }
+        const Result<void> written = writeOwnerOnly(bytes, path);
         ::chmod(QFile::encodeName(folder).constData(), 0700);
         const rlimit unlimited = restore.size;
         ::setrlimit(RLIMIT_FSIZE, &unlimited);
 
-        QCOMPARE(code, expected);
+        QVERIFY(!written);
+        QCOMPARE(written.error().description, QString::fromLocal8Bit(std::strerror(expected)));
         QCOMPARE(everything(folder), before);
         if (failure == Failure::WriteFails)
             QCOMPARE(contents(path), old);
