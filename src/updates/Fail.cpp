@@ -1,8 +1,8 @@
 #include "updates/Fail.h"
 
-QString Fail::unreachable(const QString& host)
+Fail Fail::unreachable(const QString& host)
 {
-    return QStringLiteral("Couldn't reach %1 to look for updates.").arg(host);
+    return {QStringLiteral("Couldn't reach %1 to look for updates.").arg(host)};
 }
 
 Fail Fail::notHandedOver(const QString& host)

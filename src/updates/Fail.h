@@ -11,7 +11,7 @@ struct Fail {
     bool operator==(const Fail&) const = default;
 
     // The update check.
-    static QString unreachable(const QString& host); // a transport failure, not a Fail of its own
+    static Fail unreachable(const QString& host); // no answer: the transport failed
     static Fail notHandedOver(const QString& host);
     static Fail badlySigned(const QString& host);
     static Fail older(const QString& host);

@@ -38,11 +38,11 @@ void Fetch::cancel()
 QCoro::Task<Fetch::Answer> Fetch::answer()
 {
     if (!m_reply)
-        co_return TransportFailure{QStringLiteral("no request was made")};
+        co_return Fail::unreachable(m_host).because(QStringLiteral("no request was made"));
     if (!m_reply->isFinished())
         co_await m_reply.get();
     if (!m_reply)
-        co_return TransportFailure{QStringLiteral("the request was ended")};
+        co_return Fail::unreachable(m_host).because(QStringLiteral("the request was ended"));
     if (m_tooLarge)
         co_return Fail::notHandedOver(m_host).because(QStringLiteral("more than %1 bytes").arg(cap));
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -50,8 +50,8 @@ QCoro::Task<Fetch::Answer> Fetch::answer()
     if (status.isValid() && status.toInt() != 200)
         co_return Fail::notHandedOver(m_host).because(QStringLiteral("HTTP %1").arg(status.toInt()));
     if (m_reply->error() != QNetworkReply::NoError)
-        co_return TransportFailure{m_reply->errorString()};
+        co_return Fail::unreachable(m_host).because(m_reply->errorString());
     if (!status.isValid())
         co_return Fail::notHandedOver(m_host);
-    co_return m_reply->readAll();
+    co_return Answer(m_reply->readAll());
 }

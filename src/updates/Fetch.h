@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Result.h"
 #include "updates/Fail.h"
 #include "web/WebClient.h"
 
@@ -10,19 +11,15 @@
 #include <QCoroTask>
 
 #include <chrono>
-#include <variant>
 
 class QNetworkReply;
 
 // One fetch of the update list or its signature: started at construction, so
-// the two files travel at the same time; the body of a 200, a Fail for any
-// other answer, or a transport failure.
+// the two files travel at the same time; the body of a 200, or the sentence
+// for any other answer or none, with the transport's or the site's words.
 class Fetch {
 public:
-    struct TransportFailure {
-        QString reason; // the platform's words, for the log
-    };
-    using Answer = std::variant<QByteArray, Fail, TransportFailure>;
+    using Answer = Result<QByteArray, Fail>;
 
     // Bodies larger than this are no update list.
     static constexpr qint64 cap = 4 * 1024 * 1024;

@@ -95,56 +95,53 @@ QCoro::Task<void> Updater::checkOnce()
     Fetch signatureFetch(m_web, signatureURL, host, m_setup.timing.checkTimeout);
 
     const Fetch::Answer document = co_await manifestFetch.answer();
-    if (!std::holds_alternative<QByteArray>(document))
+    if (!document)
         signatureFetch.cancel();
     const Fetch::Answer signature = co_await signatureFetch.answer();
     if (!alive)
         co_return;
 
-    const Fetch::Answer& failed = std::holds_alternative<QByteArray>(document) ? signature : document;
-    if (const Fail* fail = std::get_if<Fail>(&failed)) {
-        finishCheck(fail->text, fail->reason);
-        co_return;
-    }
-    if (const auto* transport = std::get_if<Fetch::TransportFailure>(&failed)) {
-        finishCheck(Fail::unreachable(host), transport->reason);
+    if (const Fetch::Answer& first = document ? signature : document; !first) {
+        finishCheck(first.error());
         co_return;
     }
 
-    const QByteArray& bytes = std::get<QByteArray>(document);
+    const QByteArray& bytes = *document;
     // Invalid sequences become replacement characters: such a text never verifies.
-    const std::string signatureText = QString::fromUtf8(std::get<QByteArray>(signature)).toStdString();
+    const std::string signatureText = QString::fromUtf8(*signature).toStdString();
     const std::optional<Manifest> list =
         Updates::manifest(std::string_view(bytes.constData(), size_t(bytes.size())), signatureText, m_setup.site.keys);
     if (!list) {
-        finishCheck(Fail::badlySigned(host).text);
+        finishCheck(Fail::badlySigned(host));
         co_return;
     }
     finishCheck(accept(*list));
 }
 
 // Takes a verified list unless it is older than the one accepted before, or
-// that one can't be read; returns the problem, empty on success.
-QString Updater::accept(const Manifest& list)
+// that one can't be read. A list taken but not recorded is a problem too.
+Result<void, Fail> Updater::accept(const Manifest& list)
 {
     const std::optional<QString> stored = m_stamp.read();
     if (!stored)
-        return m_stamp.unreadable(m_setup.site.host);
+        return Fail{m_stamp.unreadable(m_setup.site.host)};
     // Byte order of UTF-8 is the order of code points.
     if (list.issued < stored->toStdString())
-        return Fail::older(m_setup.site.host).text;
+        return Fail::older(m_setup.site.host);
     const bool recorded = m_stamp.write(QString::fromStdString(list.issued));
     m_manifest = list;
     Q_EMIT manifestChanged();
-    return recorded ? QString() : m_stamp.unrecorded(m_setup.site.host);
+    if (!recorded)
+        return Fail{m_stamp.unrecorded(m_setup.site.host)};
+    return {};
 }
 
-void Updater::finishCheck(const std::optional<QString>& problem, const QString& reason)
+void Updater::finishCheck(const Result<void, Fail>& checked)
 {
-    m_problem = problem && !problem->isEmpty() ? problem : std::nullopt;
-    if (m_problem)
-        qCWarning(checkLog, "the update check failed: %s%s%s", qUtf8Printable(*m_problem),
-                  reason.isEmpty() ? "" : " The platform said: ", qUtf8Printable(reason));
+    m_problem = checked ? std::nullopt : std::optional(checked.error().text);
+    if (!checked)
+        qCWarning(checkLog, "the update check failed: %s%s%s", qUtf8Printable(checked.error().text),
+                  checked.error().reason.isEmpty() ? "" : " The platform said: ", qUtf8Printable(checked.error().reason));
     Q_EMIT problemChanged();
     m_lastCheck = m_setup.timing.now();
     Q_EMIT lastCheckChanged();

@@ -3,6 +3,7 @@
 #include "fennkit/Manifest.h"
 #include "fennkit/Release.h"
 #include "platform/Platform.h"
+#include "platform/Result.h"
 #include "updates/Fail.h"
 #include "updates/InstallOutcome.h"
 #include "updates/IssuedStamp.h"
@@ -110,9 +111,9 @@ private:
     QCoro::Task<InstallOutcome> installRelease(QString id, Release release, std::optional<QString> over,
                                                QString name, QStringList bundleIDs);
     void record(const QString& id, const QString& name, const InstallOutcome& outcome);
-    QString accept(const Manifest& list);
+    Result<void, Fail> accept(const Manifest& list);
     // reason: the platform's words behind the problem, for the log.
-    void finishCheck(const std::optional<QString>& problem, const QString& reason = {});
+    void finishCheck(const Result<void, Fail>& checked);
 
     void setJob(const QString& id, const Job& job);
     void removeJob(const QString& id);
