@@ -117,9 +117,11 @@ QCoro::Task<int> send(QString appSupport, Site site, QString title, QString body
     const QJsonObject request{{QStringLiteral("token"), *stored},
                               {QStringLiteral("title"), title},
                               {QStringLiteral("body"), body}};
-    const auto answer = co_await SitePost::post(site, site.at(QStringLiteral("/api/alerts/send")), request);
-    if (!answer)
+    const Result<QJsonObject> answer = co_await SitePost::post(site, site.at(QStringLiteral("/api/alerts/send")), request);
+    if (!answer) {
+        qCWarning(alertsLog, "no alert was sent: %s", qUtf8Printable(answer.error().description));
         co_return 0;
+    }
     co_return asCount(answer->value(QLatin1String("sent")));
 }
 
@@ -127,7 +129,10 @@ QCoro::Task<void> disable(QString appSupport, Site site, Log log)
 {
     if (const auto stored = token(appSupport)) {
         const QJsonObject request{{QStringLiteral("token"), *stored}};
-        const auto answer = co_await SitePost::post(site, site.at(QStringLiteral("/api/alerts/revoke")), request);
+        const Result<QJsonObject> answer =
+            co_await SitePost::post(site, site.at(QStringLiteral("/api/alerts/revoke")), request);
+        if (!answer)
+            qCWarning(alertsLog, "the alerts token was not revoked: %s", qUtf8Printable(answer.error().description));
         const bool revoked = answer && answer->value(QLatin1String("ok")) == QJsonValue(true);
         if (!revoked && log)
             log(QStringLiteral("Varn Fenn: phone alerts token not revoked on ") + site.host

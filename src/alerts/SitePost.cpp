@@ -28,7 +28,7 @@ struct Later {
 
 } // namespace
 
-QCoro::Task<std::optional<QJsonObject>> SitePost::post(Site site, QUrl url, QJsonObject body)
+QCoro::Task<Result<QJsonObject>> SitePost::post(Site site, QUrl url, QJsonObject body)
 {
     const WebClient web(site);
     QNetworkRequest request = web.request(url);
@@ -41,10 +41,14 @@ QCoro::Task<std::optional<QJsonObject>> SitePost::post(Site site, QUrl url, QJso
     if (!reply->isFinished())
         co_await reply.get();
 
-    if (noAnswer(reply.get()) || StayOnSite::refusedStatus(reply.get()))
-        co_return std::nullopt;
+    if (noAnswer(reply.get()))
+        co_return PlatformError{reply->errorString()};
+    if (StayOnSite::refusedStatus(reply.get()))
+        co_return PlatformError{QStringLiteral("a redirect off the site was refused")};
     const QJsonDocument answer = QJsonDocument::fromJson(reply->readAll());
-    if (!answer.isObject())
-        co_return std::nullopt;
+    if (!answer.isObject()) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        co_return PlatformError{QStringLiteral("HTTP %1 without a JSON object").arg(status)};
+    }
     co_return answer.object();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Result.h"
 #include "web/Site.h"
 
 #include <QJsonObject>
@@ -8,16 +9,15 @@
 #include <QCoroTask>
 
 #include <chrono>
-#include <optional>
 
 // One JSON POST to the maker's site, through the site's web client (its
 // redirects stay on the site; its TLS trusts the system's roots plus the
-// site's extra CA). Never throws to its caller: a failed transfer, a refused redirect
-// or an answer that is not a JSON object all give nothing.
+// site's extra CA). Never throws to its caller: a failed transfer, a refused
+// redirect or an answer that is not a JSON object each give their reason.
 class SitePost {
 public:
     static constexpr std::chrono::seconds timeout{20};
 
     // Arguments by value: the caller's temporaries are gone when this resumes.
-    static QCoro::Task<std::optional<QJsonObject>> post(Site site, QUrl url, QJsonObject body);
+    static QCoro::Task<Result<QJsonObject>> post(Site site, QUrl url, QJsonObject body);
 };
