@@ -88,6 +88,10 @@ private Q_SLOTS:
     void faultAsQueryParameters();
     void faultFromCommandLine();
     void statsRecordResume();
+    void rateLimitsEachBody();
+    void badRate_data();
+    void badRate();
+    void rateFromCommandLine();
 
     void busyPortRefused();
     void ipv6Loopback();
@@ -402,6 +406,9 @@ void TestFennSite::dropThenResume()
     const auto rest = client_.get(url(archivePath), r);
     QCOMPARE(rest.status, 206);
     QVERIFY(cut.body + rest.body == archive_);
+    // The bytes of the cut answer count as sent: the resume cost nothing twice.
+    const QJsonObject stats = admin(u"/_admin/stats"_s);
+    QCOMPARE(stats[u"paths"_s][archivePath][u"bytes"_s].toInteger(), archiveSize);
 }
 
 void TestFennSite::redirect_data()
@@ -629,9 +636,62 @@ void TestFennSite::statsRecordResume()
         QCOMPARE(seen[i][u"method"_s].toString(), u"GET"_s);
     }
     QVERIFY(seen[0][u"range"_s].isNull());
+    const qint64 sent = archiveSize + (archiveSize - 1000) + (archiveSize - 5000);
+    QCOMPARE(paths[archivePath][u"bytes"_s].toInteger(), sent);
+    QCOMPARE(admin(u"/_admin/stats"_s)[u"bytes"_s].toInteger(), sent);
 
     QCOMPARE(client_.post(url(u"/_admin/reset"_s), {}).status, 200);
     QVERIFY(admin(u"/_admin/stats"_s)[u"paths"_s].toObject().isEmpty());
+    QCOMPARE(admin(u"/_admin/stats"_s)[u"bytes"_s].toInteger(), 0);
+}
+
+void TestFennSite::rateLimitsEachBody()
+{
+    // 100,000 bytes at 400,000 a second: the last piece is due after 250 ms.
+    QCOMPARE(client_.post(url(u"/_admin/rate"_s), R"({"bytesPerSecond": 400000})").status, 200);
+    QCOMPARE(admin(u"/_admin/rate"_s)[u"bytesPerSecond"_s].toInteger(), 400000);
+    SiteClient::Request r;
+    r.headers = {{"Range", "bytes=0-99999"}};
+    const auto paced = client_.get(url(archivePath), r);
+    QCOMPARE(paced.status, 206);
+    QVERIFY(paced.body == archive_.left(100000));
+    QVERIFY2(paced.elapsedMs >= 220, QByteArray::number(paced.elapsedMs).constData());
+
+    // A reset brings back the pace of the command line: none here.
+    QCOMPARE(client_.post(url(u"/_admin/reset"_s), {}).status, 200);
+    QCOMPARE(admin(u"/_admin/rate"_s)[u"bytesPerSecond"_s].toInteger(), 0);
+}
+
+void TestFennSite::badRate_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("not JSON") << QByteArray("fast");
+    QTest::newRow("no field") << QByteArray("{}");
+    QTest::newRow("negative") << QByteArray(R"({"bytesPerSecond": -1})");
+    QTest::newRow("a text") << QByteArray(R"({"bytesPerSecond": "1000"})");
+}
+
+void TestFennSite::badRate()
+{
+    QFETCH(QByteArray, body);
+    QCOMPARE(client_.post(url(u"/_admin/rate"_s), body).status, 400);
+    QCOMPARE(admin(u"/_admin/rate"_s)[u"bytesPerSecond"_s].toInteger(), 0);
+}
+
+void TestFennSite::rateFromCommandLine()
+{
+    SiteProcess site(root(), {u"--rate"_s, u"5000000"_s});
+    QVERIFY2(site.start(), site.output().constData());
+    const auto rate = client_.get(site.url(u"/_admin/rate"_s));
+    QCOMPARE(QJsonDocument::fromJson(rate.body)[u"bytesPerSecond"_s].toInteger(), 5000000);
+    QCOMPARE(client_.post(site.url(u"/_admin/rate"_s), R"({"bytesPerSecond": 7})").status, 200);
+    QCOMPARE(client_.post(site.url(u"/_admin/reset"_s), {}).status, 200);
+    QCOMPARE(QJsonDocument::fromJson(client_.get(site.url(u"/_admin/rate"_s)).body)[u"bytesPerSecond"_s].toInteger(),
+             5000000);
+
+    SiteProcess bad(root(), {u"--rate"_s, u"fast"_s});
+    QVERIFY(!bad.start());
+    QCOMPARE(bad.exitCode(), 2);
 }
 
 void TestFennSite::busyPortRefused()

@@ -28,9 +28,10 @@ void refuse(httplib::Response& res, int status, const std::string& why)
 
 } // namespace
 
-AdminApi::AdminApi(Faults& faults, Stats& stats)
+AdminApi::AdminApi(Faults& faults, Stats& stats, std::uint64_t startRate)
     : faults_(faults)
     , stats_(stats)
+    , startRate_(startRate)
 {
 }
 
@@ -83,8 +84,22 @@ void AdminApi::install(httplib::Server& server)
         Reply::json(res, 200, {{"faults", faults_.toJson()}});
     });
 
+    server.Post("/_admin/rate", [this](const httplib::Request& req, httplib::Response& res) {
+        const nlohmann::json given = nlohmann::json::parse(req.body, nullptr, false);
+        const auto rate = given.is_object() ? given.find("bytesPerSecond") : given.end();
+        if (rate == given.end() || !rate->is_number_unsigned())
+            return refuse(res, 400, "give {\"bytesPerSecond\": N}, N >= 0");
+        faults_.setRate(rate->get<std::uint64_t>());
+        Reply::json(res, 200, {{"bytesPerSecond", faults_.rate()}});
+    });
+
+    server.Get("/_admin/rate", [this](const httplib::Request&, httplib::Response& res) {
+        Reply::json(res, 200, {{"bytesPerSecond", faults_.rate()}});
+    });
+
     server.Post("/_admin/reset", [this](const httplib::Request&, httplib::Response& res) {
         faults_.clear();
+        faults_.setRate(startRate_);
         stats_.clear();
         Reply::json(res, 200, {{"faults", nlohmann::json::array()}});
     });

@@ -2,7 +2,9 @@
 
 #include "Fault.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,6 +22,11 @@ public:
     void clear();
     nlohmann::json toJson() const;
 
+    // The pace of every file body, per connection: bytes a second, 0 for as
+    // fast as the connection goes. Kept across clear(); reset() sets it too.
+    void setRate(std::uint64_t bytesPerSecond) { rate_ = bytesPerSecond; }
+    std::uint64_t rate() const { return rate_; }
+
     // Sleeps `ms`, cut short by stop(); false when cut short.
     bool pause(int ms);
     // Wakes every pause for good, so the server can shut down promptly.
@@ -30,4 +37,5 @@ private:
     std::condition_variable wake_;
     std::vector<Fault> faults_;
     bool stopping_ = false;
+    std::atomic<std::uint64_t> rate_{0};
 };

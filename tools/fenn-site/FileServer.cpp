@@ -4,8 +4,10 @@
 #include "Faults.h"
 #include "HttpDate.h"
 #include "Reply.h"
+#include "Stats.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,8 @@ struct Body {
     std::optional<Fault> fault;
     bool stalled = false;
     std::vector<char> buffer;
+    std::uint64_t rate = 0; // bytes a second; 0: unlimited
+    std::chrono::steady_clock::time_point began;
 
     ~Body()
     {
@@ -87,11 +91,24 @@ bool ifRangeHolds(const std::string& ifRange, const std::string& etag, std::time
     return date && *date == mtime;
 }
 
+// Waits until the bytes sent so far are due at the body's pace; false when
+// the site is stopping.
+bool keepPace(const Body& body, Faults& faults)
+{
+    using namespace std::chrono;
+    const auto due = body.began + duration_cast<steady_clock::duration>(duration<double>(double(body.sent) / double(body.rate)));
+    const auto early = due - steady_clock::now();
+    if (early <= steady_clock::duration::zero())
+        return true;
+    return faults.pause(int(ceil<milliseconds>(early).count()));
+}
+
 } // namespace
 
-FileServer::FileServer(const std::string& root, Faults& faults)
+FileServer::FileServer(const std::string& root, Faults& faults, Stats& stats)
     : root_(realPath(root))
     , faults_(faults)
+    , stats_(stats)
 {
 }
 
@@ -169,9 +186,16 @@ void FileServer::serve(const httplib::Request& req, httplib::Response& res, cons
     body->start = range.first;
     body->fault = fault && fault->shapesBody() ? fault : std::nullopt;
     body->buffer.resize(std::min<std::uint64_t>(pieceSize, length));
+    body->rate = faults_.rate();
+    body->began = std::chrono::steady_clock::now();
     Faults* faults = &faults_;
-    res.set_content_provider(length, type, [body, faults](std::size_t offset, std::size_t want, httplib::DataSink& sink) {
+    Stats* stats = &stats_;
+    res.set_content_provider(length, type, [body, faults, stats, urlPath = req.path](std::size_t offset, std::size_t want,
+                                                                                     httplib::DataSink& sink) {
         std::size_t n = std::min(want, body->buffer.size());
+        // Small pieces keep a limited pace even: a tenth of a second's worth.
+        if (body->rate > 0)
+            n = static_cast<std::size_t>(std::min<std::uint64_t>(n, std::max<std::uint64_t>(body->rate / 10, 1)));
         if (body->fault) {
             const Fault& f = *body->fault;
             if (f.kind == Fault::Kind::Drop) {
@@ -193,6 +217,7 @@ void FileServer::serve(const httplib::Request& req, httplib::Response& res, cons
         if (got <= 0 || !sink.write(body->buffer.data(), static_cast<std::size_t>(got)))
             return false;
         body->sent += static_cast<std::uint64_t>(got);
-        return true;
+        stats->addBytes(urlPath, static_cast<std::uint64_t>(got));
+        return body->rate == 0 || keepPace(*body, *faults);
     });
 }

@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 class Faults;
+class Stats;
 
 // Serves the files under one root folder: strong ETag, Last-Modified, single
 // byte ranges with If-Range, 416 for a range past the end. Bodies are read
@@ -16,8 +17,9 @@ class Faults;
 // httplib's own bare 416 before any handler runs; no client of the site sends one.
 class FileServer {
 public:
-    // `root` must be an existing folder; `faults` provides the pauses of stalls.
-    FileServer(const std::string& root, Faults& faults);
+    // `root` must be an existing folder; `faults` provides the pauses of stalls
+    // and the pace; `stats` counts the bytes sent.
+    FileServer(const std::string& root, Faults& faults, Stats& stats);
 
     // Answers `req` from the file its path names, 404 when there is none under
     // the root. A drop or stall fault shapes the body as it goes out.
@@ -30,4 +32,5 @@ public:
 private:
     std::string root_; // canonical, no trailing slash
     Faults& faults_;
+    Stats& stats_;
 };

@@ -7,7 +7,7 @@
 const char* Options::usage()
 {
     return "usage: fenn-site --root DIR [--port N [--share-port]] [--bind ADDR] [--cert PEM] [--key PEM]\n"
-           "                 [--fault JSON]... [--log] [--envelopes DIR [--ingest-key KEY]]\n"
+           "                 [--fault JSON]... [--rate BYTES] [--log] [--envelopes DIR [--ingest-key KEY]]\n"
            "Serves DIR over HTTPS (TEST-ONLY certificate by default).\n"
            "  --port N      default 47443; 0 picks a free port\n"
            "  --share-port  bind beside a socket of the same user that holds the port\n"
@@ -15,6 +15,7 @@ const char* Options::usage()
            "                their site's port so)\n"
            "  --bind ADDR   default 127.0.0.1; ::1 for IPv6 loopback\n"
            "  --fault JSON  a fault as POST /_admin/faults takes it; repeatable\n"
+           "  --rate BYTES  send file bodies at most BYTES a second per connection\n"
            "  --log         one line per request on stderr\n"
            "  --envelopes DIR  accept crash reports at /api/<project>/envelope/, kept in DIR\n"
            "  --ingest-key KEY the key they must carry (default: the local preset's)\n"
@@ -73,6 +74,14 @@ std::optional<Options> Options::parse(int argc, char** argv, int& exitCode)
             o.key = value;
         } else if (takes("--fault")) {
             o.faults.push_back(value);
+        } else if (takes("--rate")) {
+            std::uint64_t rate = 0;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), rate);
+            if (ec != std::errc() || end != value.data() + value.size()) {
+                std::cerr << "fenn-site: bad rate " << value << "\n";
+                return std::nullopt;
+            }
+            o.rate = rate;
         } else if (takes("--envelopes")) {
             o.envelopes = value;
         } else if (takes("--ingest-key")) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ struct Options {
     std::string key = FENN_SITE_DEFAULT_KEY;
     std::vector<std::string> faults; // JSON, as POST /_admin/faults takes them
     bool log = false;
+    std::uint64_t rate = 0; // bytes a second per connection for file bodies; 0: unlimited
     std::string envelopes; // where crash-report envelopes are kept; empty: no ingest endpoint
     std::string ingestKey = "5e1f7c0a9b3d4e2f8a6c1b0d9e8f7a6b"; // the local preset's DSN key
 

@@ -25,12 +25,13 @@ std::optional<std::string> header(const httplib::Request& req, const char* name)
 
 Site::Site(const Options& options)
     : options_(options)
-    , files_(options.root, faults_)
-    , admin_(faults_, stats_)
+    , files_(options.root, faults_, stats_)
+    , admin_(faults_, stats_, options.rate)
     , alerts_(faults_, stats_)
     , ingest_(options.envelopes, options.ingestKey)
     , server_(std::make_unique<httplib::SSLServer>(options.cert.c_str(), options.key.c_str()))
 {
+    faults_.setRate(options.rate);
     server_->new_task_queue = [] { return new httplib::ThreadPool(threadCount); };
     server_->set_payload_max_length(1 << 20);
     // httplib's default is SO_REUSEPORT, which lets a second site bind the same

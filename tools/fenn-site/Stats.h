@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -9,7 +10,8 @@
 #include <nlohmann/json.hpp>
 
 // What the site answered, per path, so tests can assert how a client behaved
-// (how many requests, which ranges it asked for, how many 206s it got).
+// (how many requests, which ranges it asked for, how many 206s it got, how many
+// bytes of files it was sent).
 class Stats {
 public:
     struct Hit {
@@ -21,11 +23,15 @@ public:
     };
 
     void record(const std::string& path, Hit hit);
+    // Body bytes of a file as they leave, also of answers cut short.
+    void addBytes(const std::string& path, std::uint64_t count);
     void clear();
-    // {"paths": {"/x": {"count": 2, "requests": [{"method", "range", "ifRange", "status", "fault"}]}}}
+    // {"bytes": N, "paths": {"/x": {"count": 2, "bytes": N, "requests": [{"method", "range", "ifRange", "status",
+    // "fault"}]}}}
     nlohmann::json toJson() const;
 
 private:
     mutable std::mutex mutex_;
     std::map<std::string, std::vector<Hit>> hits_;
+    std::map<std::string, std::uint64_t> bytes_;
 };
