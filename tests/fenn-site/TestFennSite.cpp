@@ -647,7 +647,7 @@ void TestFennSite::statsRecordResume()
 
 void TestFennSite::rateLimitsEachBody()
 {
-    // 100,000 bytes at 400,000 a second: the last piece is due after 250 ms.
+    // 100,000 bytes at 400,000 a second: the last piece may leave after 250 ms.
     QCOMPARE(client_.post(url(u"/_admin/rate"_s), R"({"bytesPerSecond": 400000})").status, 200);
     QCOMPARE(admin(u"/_admin/rate"_s)[u"bytesPerSecond"_s].toInteger(), 400000);
     SiteClient::Request r;
@@ -655,7 +655,7 @@ void TestFennSite::rateLimitsEachBody()
     const auto paced = client_.get(url(archivePath), r);
     QCOMPARE(paced.status, 206);
     QVERIFY(paced.body == archive_.left(100000));
-    QVERIFY2(paced.elapsedMs >= 220, QByteArray::number(paced.elapsedMs).constData());
+    QVERIFY2(paced.elapsedMs >= 245, QByteArray::number(paced.elapsedMs).constData());
 
     // A reset brings back the pace of the command line: none here.
     QCOMPARE(client_.post(url(u"/_admin/reset"_s), {}).status, 200);

@@ -91,12 +91,14 @@ bool ifRangeHolds(const std::string& ifRange, const std::string& etag, std::time
     return date && *date == mtime;
 }
 
-// Waits until the bytes sent so far are due at the body's pace; false when
-// the site is stopping.
-bool keepPace(const Body& body, Faults& faults)
+// Waits until `count` more bytes are due at the body's pace, so that no span
+// from the start carries more than the pace allows; false when the site is
+// stopping.
+bool keepPace(const Body& body, std::uint64_t count, Faults& faults)
 {
     using namespace std::chrono;
-    const auto due = body.began + duration_cast<steady_clock::duration>(duration<double>(double(body.sent) / double(body.rate)));
+    const double seconds = double(body.sent + count) / double(body.rate);
+    const auto due = body.began + duration_cast<steady_clock::duration>(duration<double>(seconds));
     const auto early = due - steady_clock::now();
     if (early <= steady_clock::duration::zero())
         return true;
@@ -214,10 +216,11 @@ void FileServer::serve(const httplib::Request& req, httplib::Response& res, cons
             }
         }
         const ssize_t got = ::pread(body->fd, body->buffer.data(), n, static_cast<off_t>(body->start + offset));
-        if (got <= 0 || !sink.write(body->buffer.data(), static_cast<std::size_t>(got)))
+        if (got <= 0 || (body->rate > 0 && !keepPace(*body, static_cast<std::uint64_t>(got), *faults))
+            || !sink.write(body->buffer.data(), static_cast<std::size_t>(got)))
             return false;
         body->sent += static_cast<std::uint64_t>(got);
         stats->addBytes(urlPath, static_cast<std::uint64_t>(got));
-        return body->rate == 0 || keepPace(*body, *faults);
+        return true;
     });
 }
