@@ -9,6 +9,7 @@ struct Places {
     QString applications;  // the system Applications folder ("/Applications")
     QString appSupport;    // the user's Application Support folder (~/.local/share)
     QString temp;          // the system's temporary folder
+    QString cache = {};    // the user's cache folder (~/.cache); empty: nothing is cached
 
     // The personal Applications folder, inside the home folder.
     QString homeApplications() const { return home + QStringLiteral("/Applications"); }

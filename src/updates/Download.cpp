@@ -41,16 +41,21 @@ Download::Download(WebClient web, QString host, Timing timing, std::function<voi
 {
 }
 
-QCoro::Task<Outcome<QString>> Download::to(Release release, QString destination)
+QCoro::Task<Outcome<QString>> Download::to(Release release, QString destination, QByteArray resumeWith)
 {
     const Outcome<QUrl> url = address(release);
     if (!url)
         co_return url.error();
     m_limit = release.size;
-    FileMoves::remove(destination);
     m_file.setFileName(destination);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        co_return PlatformError{m_file.errorString()};
+    if (!resumeWith.isEmpty() && resume()) {
+        m_validator = resumeWith;
+    } else {
+        m_file.close();
+        FileMoves::remove(destination);
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            co_return PlatformError{m_file.errorString()};
+    }
 
     for (int number = 1;; ++number) {
         const Ending ending = co_await attempt(request(*url));
@@ -60,6 +65,13 @@ QCoro::Task<Outcome<QString>> Download::to(Release release, QString destination)
             co_return *m_stop;
         co_await m_timing.pause(number * std::chrono::duration_cast<std::chrono::milliseconds>(m_timing.retryStep));
     }
+}
+
+// Held bytes that could be the start of the release: appended to.
+bool Download::resume()
+{
+    return m_file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) && m_file.seek(m_file.size()) && m_file.pos() > 0
+        && m_file.pos() < m_limit;
 }
 
 Outcome<QUrl> Download::address(const Release& release) const

@@ -22,8 +22,14 @@ class Download {
 public:
     Download(WebClient web, QString host, Timing timing, std::function<void(double)> progress);
 
-    // The file, holding the whole archive; or why not.
-    QCoro::Task<Outcome<QString>> to(Release release, QString destination);
+    // The file, holding the whole archive; or why not. With a validator, the
+    // bytes already in the file came from the site's file it names: the first
+    // attempt asks for the rest of that file only, and starts over when the
+    // site's file changed.
+    QCoro::Task<Outcome<QString>> to(Release release, QString destination, QByteArray resumeWith = {});
+    // What identifies the site's file the bytes came from (its ETag, else its
+    // Last-Modified); empty before an answer or when the site sent neither.
+    const QByteArray& validator() const { return m_validator; }
 
 private:
     static constexpr int attempts = 4;
@@ -31,6 +37,7 @@ private:
     // What one attempt came to.
     enum class Ending { Complete, Broken, Stopped };
 
+    bool resume();
     Outcome<QUrl> address(const Release& release) const;
     QNetworkRequest request(const QUrl& url) const;
     QCoro::Task<Ending> attempt(const QNetworkRequest& request);

@@ -10,12 +10,14 @@
 #include "updates/Closer.h"
 #include "updates/Download.h"
 #include "updates/FreeSpace.h"
+#include "updates/PartialDownloads.h"
 #include "updates/Swap.h"
 #include "updates/WorkFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
@@ -87,6 +89,10 @@ QCoro::Task<Outcome<QString>> Install::steps(const WorkFolder& work)
     const Outcome<QString> archive = co_await download(work.archive());
     if (!archive)
         co_return archive.error();
+    // A whole archive is resumed by no one: it goes with this install, however it ends.
+    const auto dropArchive = qScopeGuard([this] {
+        PartialDownloads(m_means.platform.workspace.places().cache).forget(m_order.release);
+    });
 
     m_board.show(Job::checking());
     if (Outcome<void> size = checkSize(*archive); !size)
@@ -114,13 +120,24 @@ bool Install::rightApp() const
     return allowed.contains(QString::fromStdString(m_order.release.bundleID));
 }
 
-QCoro::Task<Outcome<QString>> Install::download(const QString& destination)
+// Into the user's cache folder where there is one, so that a transfer that
+// ends without success leaves its bytes for the next attempt to resume.
+QCoro::Task<Outcome<QString>> Install::download(const QString& workArchive)
 {
+    const PartialDownloads partials(m_means.platform.workspace.places().cache);
+    const QString destination = partials.enabled() ? partials.fileFor(m_order.release) : workArchive;
+    const QByteArray held = partials.begin(m_order.id, m_order.release);
     const JobBoard board = m_board;
     Download transfer(m_means.web, m_means.host, m_means.timing, [board](double f) { board.progress(f); });
-    const Outcome<QString> file = co_await transfer.to(m_order.release, destination);
-    if (const Outcome<void> wanted = stillWanted(); !wanted)
-        co_return wanted.error();
+    Outcome<QString> file = co_await transfer.to(m_order.release, destination, held);
+    if (Outcome<void> wanted = stillWanted(); !wanted)
+        file = wanted.error();
+    // The site's refusals and a file that isn't the release leave nothing worth
+    // resuming; a broken transfer, or one given up, does.
+    if (!file && std::holds_alternative<Fail>(file.error()))
+        partials.forget(m_order.release);
+    else if (!file)
+        partials.keep(m_order.id, m_order.release, transfer.validator());
     co_return file;
 }
 

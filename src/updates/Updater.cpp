@@ -3,11 +3,14 @@
 #include "catalogue/Fenn.h"
 #include "catalogue/Varn.h"
 #include "fennkit/Updates.h"
+#include "platform/Workspace.h"
 #include "updates/CheckLog.h"
 #include "updates/Fetch.h"
 #include "updates/Install.h"
+#include "updates/InstallLedger.h"
 #include "updates/InstallLog.h"
 #include "updates/JobBoard.h"
+#include "updates/PartialDownloads.h"
 #include "updates/Relaunch.h"
 
 #include <QTimer>
@@ -131,9 +134,22 @@ Result<void, Fail> Updater::accept(const Manifest& list)
     const bool recorded = m_stamp.write(QString::fromStdString(list.issued));
     m_manifest = list;
     Q_EMIT manifestChanged();
+    dropUnofferedDownloads(list);
     if (!recorded)
         return Fail{m_stamp.unrecorded(m_setup.site.host)};
     return {};
+}
+
+// Partial downloads of what the list no longer offers, or a week old, go;
+// never one whose app another install (of any process) has under way.
+void Updater::dropUnofferedDownloads(const Manifest& list) const
+{
+    const Places& places = m_setup.platform.workspace.places();
+    const InstallLedger ledger(places);
+    PartialDownloads(places.cache).prune(list, m_setup.timing.now(), [&ledger](const QString& id) {
+        const auto claim = ledger.claim(id);
+        return claim && claim.value().has_value();
+    });
 }
 
 void Updater::finishCheck(const Result<void, Fail>& checked)

@@ -112,7 +112,7 @@ private:
                                                QString name, QStringList bundleIDs);
     void record(const QString& id, const QString& name, const InstallOutcome& outcome);
     Result<void, Fail> accept(const Manifest& list);
-    // reason: the platform's words behind the problem, for the log.
+    void dropUnofferedDownloads(const Manifest& list) const;
     void finishCheck(const Result<void, Fail>& checked);
 
     void setJob(const QString& id, const Job& job);

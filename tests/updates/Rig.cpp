@@ -15,7 +15,8 @@ Places placesIn(const QString& root)
     const Places places{.home = root + QStringLiteral("/home"),
                         .applications = root + QStringLiteral("/Applications"),
                         .appSupport = root + QStringLiteral("/home/.local/share"),
-                        .temp = root + QStringLiteral("/tmp")};
+                        .temp = root + QStringLiteral("/tmp"),
+                        .cache = root + QStringLiteral("/home/.cache")};
     QDir().mkpath(places.home);
     QDir().mkpath(places.applications);
     QDir().mkpath(places.temp);

@@ -69,6 +69,8 @@ private Q_SLOTS:
     void resumesAfterTwoDrops();
     void stalledTransferTimesOutAndResumes();
     void changedFileStartsOver();
+    void failedDownloadResumesNextTime_data();
+    void failedDownloadResumesNextTime();
     void sameSiteRedirectFollowed();
     void freshInstallGoesToApplications_data();
     void freshInstallGoesToApplications();
@@ -438,6 +440,55 @@ void TestUpdaterInstall::changedFileStartsOver()
     // ...answered with the whole new file.
     QCOMPARE(seen[1][u"status"_s].toInt(), 200);
     QCOMPARE(versionAt(rig_->places.applications + u"/Orvane.app"_s), std::optional(u"2.1"_s));
+}
+
+void TestUpdaterInstall::failedDownloadResumesNextTime_data()
+{
+    QTest::addColumn<bool>("changed"); // the site's file changed before the next try
+    QTest::newRow("same file: the rest only") << false;
+    QTest::newRow("changed file: from the start") << true;
+}
+
+void TestUpdaterInstall::failedDownloadResumesNextTime()
+{
+    // Four attempts break off: the install fails, and what arrived stays in
+    // the cache. The next install, with a fresh updater as after a restart,
+    // asks for the rest of that file only, unless the site's file changed.
+    QFETCH(bool, changed);
+    const QString path = u"/releases/Orvane-2.1.zip"_s;
+    const QByteArray archive = rig_->archive(Rig::bundleID(), u"2.1"_s, u"210"_s);
+    const Release release = rig_->release(archive);
+    QVERIFY(site_.fault({{u"path"_s, path}, {u"kind"_s, u"drop"_s}, {u"after"_s, 50000}, {u"times"_s, 4}}));
+    {
+        auto updater = rig_->updater();
+        InstallOutcome outcome;
+        QVERIFY(finish(installOver(*updater, release, std::nullopt), &outcome));
+        QVERIFY(std::holds_alternative<InstallFailed>(outcome));
+    }
+    const QDir cache(rig_->places.cache + u"/varnfenn/Downloads"_s);
+    const QFileInfoList held = cache.entryInfoList({u"*.part"_s}, QDir::Files);
+    QCOMPARE(held.size(), 1);
+    QVERIFY2(held[0].size() >= 4 * 50000 - 3 * 65536, QByteArray::number(held[0].size()));
+    const qint64 before = site_.bytesSent(path);
+    QCOMPARE(before, held[0].size());
+    if (changed) {
+        QFile file(site_.file(path));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+
+    auto updater = rig_->updater();
+    QVERIFY(finish(installOver(*updater, release, std::nullopt)));
+    QCOMPARE(updater->jobs(), Jobs());
+    QCOMPARE(versionAt(rig_->places.applications + u"/Orvane.app"_s), std::optional(u"2.1"_s));
+    const QJsonArray seen = site_.requests(path);
+    const QJsonObject resumed = seen.last().toObject();
+    QCOMPARE(resumed[u"range"_s].toString(), u"bytes=%1-"_s.arg(held[0].size()));
+    QVERIFY(!resumed[u"ifRange"_s].toString().isEmpty());
+    QCOMPARE(resumed[u"status"_s].toInt(), changed ? 200 : 206);
+    QCOMPARE(site_.bytesSent(path) - before, changed ? archive.size() : archive.size() - before);
+    // Done with once installed.
+    QVERIFY2(cache.isEmpty(QDir::Files | QDir::Hidden), qPrintable(cache.entryList(QDir::Files | QDir::Hidden).join(u' ')));
 }
 
 void TestUpdaterInstall::sameSiteRedirectFollowed()

@@ -72,6 +72,14 @@ QJsonArray UpdateSite::requests(const QString& path)
         .toArray();
 }
 
+qint64 UpdateSite::bytesSent(const QString& path)
+{
+    const auto answer = m_client.get(m_process->url(QStringLiteral("/_admin/stats")));
+    return QJsonDocument::fromJson(answer.body)
+        .object()[QStringLiteral("paths")][path][QStringLiteral("bytes")]
+        .toInteger();
+}
+
 std::vector<std::string> UpdateSite::trustedKeys()
 {
     return {fixture(QStringLiteral("keys/primary.pub")).trimmed().toStdString(),

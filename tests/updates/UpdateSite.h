@@ -35,6 +35,8 @@ public:
     bool reset();
     // What the site saw for the path: {method, range, ifRange, status, fault}.
     QJsonArray requests(const QString& path);
+    // The bytes of the file the site sent for the path, answers cut short included.
+    qint64 bytesSent(const QString& path);
 
     static std::vector<std::string> trustedKeys();
 

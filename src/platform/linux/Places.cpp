@@ -52,5 +52,6 @@ Places Places::system()
         .applications = QStringLiteral("/Applications"),
         .appSupport = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
         .temp = QDir::tempPath(),
+        .cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation),
     };
 }
