@@ -22,6 +22,7 @@ public:
     std::optional<QString> identifier() const { return string(QStringLiteral("CFBundleIdentifier")); }
     std::optional<QString> version() const { return string(QStringLiteral("CFBundleShortVersionString")); }
     std::optional<QString> build() const { return string(QStringLiteral("CFBundleVersion")); }
+    // The raw name; AppBundle::executable says whether it is one to start.
     std::optional<QString> executable() const { return string(QStringLiteral("CFBundleExecutable")); }
 
     // The URL schemes that the bundle declares under CFBundleURLTypes.
