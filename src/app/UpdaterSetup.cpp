@@ -2,7 +2,7 @@
 
 #include "app/BuildSettings.h"
 #include "platform/BundleInfo.h"
-#include "platform/OwnBundle.h"
+#include "platform/AppBundle.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -26,7 +26,7 @@ Updater::Setup make(const Platform& platform, QSettings* preferences)
 OwnApp ownApp(const QString& executablePath)
 {
     OwnApp own;
-    own.bundlePath = OwnBundle::containing(executablePath);
+    own.bundlePath = AppBundle::ofExecutable(executablePath);
     if (!own.bundlePath)
         return own;
     if (const auto info = BundleInfo::read(*own.bundlePath)) {

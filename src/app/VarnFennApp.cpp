@@ -5,7 +5,7 @@
 #include "app/UpdaterSetup.h"
 #include "app/UrlEvents.h"
 #include "catalogue/Fenn.h"
-#include "platform/OwnBundle.h"
+#include "platform/AppBundle.h"
 #include "ui/AppMark.h"
 #include "ui/DarkAppearance.h"
 #include "ui/FennWindow.h"
@@ -24,7 +24,7 @@ namespace {
 
 std::optional<QString> bundleResources()
 {
-    if (const auto bundle = OwnBundle::containing(QCoreApplication::applicationFilePath()))
+    if (const auto bundle = AppBundle::ofExecutable(QCoreApplication::applicationFilePath()))
         return *bundle + QStringLiteral("/Contents/Resources");
     return std::nullopt;
 }

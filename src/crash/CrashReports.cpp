@@ -2,7 +2,7 @@
 
 #include "crash/Scrub.h"
 #include "platform/BundleInfo.h"
-#include "platform/OwnBundle.h"
+#include "platform/AppBundle.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -55,7 +55,7 @@ Setup Setup::forThisProcess(int argc, char** argv, const char* dsn, const char* 
         setup.arguments.append(QString::fromLocal8Bit(argv[i]));
     setup.environment = QProcessEnvironment::systemEnvironment();
     setup.dsn = QString::fromUtf8(dsn);
-    if (const auto bundle = OwnBundle::containing(executablePath(argv))) {
+    if (const auto bundle = AppBundle::ofExecutable(executablePath(argv))) {
         if (const auto info = BundleInfo::read(*bundle)) {
             setup.version = info->version();
             setup.bundleID = info->identifier();

@@ -1,5 +1,6 @@
 #include "updates/Relaunch.h"
 
+#include "platform/AppBundle.h"
 #include "platform/BundleInfo.h"
 #include "platform/Detached.h"
 
@@ -11,14 +12,13 @@ namespace Relaunch {
 std::optional<QString> executableOf(const QString& bundle)
 {
     const std::optional<BundleInfo> info = BundleInfo::read(bundle);
-    const QString name = info ? info->executable().value_or(QString()) : QString();
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QStringLiteral(".") || name == QStringLiteral("..")
-        || name.contains(QChar(0)))
+    const std::optional<QString> path = info ? AppBundle::executable(bundle, *info) : std::nullopt;
+    if (!path)
         return std::nullopt;
-    const QFileInfo file(bundle + QStringLiteral("/Contents/MacOS/") + name);
+    const QFileInfo file(*path);
     if (file.isSymLink() || !file.isFile() || !file.isExecutable())
         return std::nullopt;
-    return name;
+    return file.fileName();
 }
 
 void afterQuit(const QString& bundle)

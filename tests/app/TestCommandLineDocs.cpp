@@ -4,7 +4,7 @@
 
 #include "app/Usage.h"
 
-#include "platform/OwnBundle.h"
+#include "platform/AppBundle.h"
 
 #include <QFile>
 #include <QProcess>
@@ -15,7 +15,7 @@ namespace {
 
 QString resource(const QString& name)
 {
-    const auto bundle = OwnBundle::containing(QStringLiteral(VF_VARNFENN));
+    const auto bundle = AppBundle::ofExecutable(QStringLiteral(VF_VARNFENN));
     return bundle ? *bundle + QStringLiteral("/Contents/Resources/") + name : QString();
 }
 

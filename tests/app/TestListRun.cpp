@@ -1,7 +1,7 @@
 #include "ReservedPort.h"
 
 #include "platform/BundleInfo.h"
-#include "platform/OwnBundle.h"
+#include "platform/AppBundle.h"
 
 #include "SchemaCheck.h"
 #include "SolidJpeg.h"
@@ -155,7 +155,7 @@ void TestListRun::otherRuns_data()
     QTest::addColumn<QString>("expected"); // the whole output, or its first line followed by "…"
     QTest::addColumn<int>("status");
 
-    const auto bundle = OwnBundle::containing(QStringLiteral(VF_VARNFENN));
+    const auto bundle = AppBundle::ofExecutable(QStringLiteral(VF_VARNFENN));
     const auto info = bundle ? BundleInfo::read(*bundle) : std::nullopt;
     const QString version = info ? QStringLiteral("Varn Fenn %1 (%2)\n").arg(info->version().value_or(QString()),
                                                                              info->build().value_or(QString()))

@@ -5,7 +5,7 @@
 #include "SampleBundle.h"
 
 #include "platform/BundleInfo.h"
-#include "platform/OwnBundle.h"
+#include "platform/AppBundle.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -220,7 +220,7 @@ QStringList World::workFolders() const
 
 SampleApp World::varnFenn()
 {
-    const auto bundle = OwnBundle::containing(QStringLiteral(VF_VARNFENN));
+    const auto bundle = AppBundle::ofExecutable(QStringLiteral(VF_VARNFENN));
     const auto info = bundle ? BundleInfo::read(*bundle) : std::nullopt;
     if (!info)
         return {QStringLiteral("Varn Fenn"), QString(), std::nullopt, QString()};

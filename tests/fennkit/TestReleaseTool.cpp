@@ -112,6 +112,13 @@ void TestReleaseTool::initTestCase()
     BundleBuilder::writeFile(root / "bad.json", bad.dump());
     BundleBuilder::writeFile(root / "bad.json.sig", Updates::sign(bad.dump(), TestKeys::seed("primary")));
     BundleBuilder::writeFile(root / "NoPlist.app/Contents/MacOS/app", "#!/bin/sh\n", 0755);
+    // A binary Info.plist with a key whose UTF-16 text holds a NUL: libplist
+    // aborts when asked for such a key, so the tool must refuse the file first.
+    BundleBuilder::writeFile(root / "NulKey.app/Contents/MacOS/app", "#!/bin/sh\n", 0755);
+    BundleBuilder::writeFile(root / "NulKey.app/Contents/Info.plist",
+                             QByteArray::fromHex("62706c6973743030d10102630061000000625178080b12"
+                                                 "0000000000000101000000000000000300000000000000000000000000000014")
+                                 .toStdString());
     const fs::path fifo = BundleBuilder::make(root, "Fifo", false);
     QCOMPARE(::mkfifo((fifo / "Contents/Resources/pipe").c_str(), 0644), 0);
     const fs::path writable = BundleBuilder::make(root, "Writable", false);
@@ -257,6 +264,10 @@ void TestReleaseTool::errors_data()
         << QStringList {s("pack"), s("%D/NoPlist.app"), s("--url"), s("https://h/x.zip"), s("--min-macos"), s("14"),
                         s("-o"), s("%D/x.zip")}
         << 1 << s("%D/NoPlist.app has no Contents/Info.plist");
+    QTest::newRow("pack: a NUL in an Info.plist key")
+        << QStringList {s("pack"), s("%D/NulKey.app"), s("--url"), s("https://h/x.zip"), s("--min-macos"), s("14"),
+                        s("-o"), s("%D/x.zip")}
+        << 1 << s("%D/NulKey.app/Contents/Info.plist is not a property list");
     QTest::newRow("seal: no such bundle") << QStringList {s("seal"), s("%D/None.app"), s("--key"), primary} << 1
                                           << s("no bundle folder at %D/None.app");
     QTest::newRow("seal: bundle with a fifo") << QStringList {s("seal"), s("%D/Fifo.app"), s("--key"), primary} << 1

@@ -1,5 +1,5 @@
 #include "platform/BundleInfo.h"
-#include "platform/OwnBundle.h"
+#include "platform/AppBundle.h"
 
 #include "BundleMaker.h"
 #include "Fifo.h"
@@ -19,6 +19,10 @@ private Q_SLOTS:
     void unreadable();
     void fifoInPlace();
     void ownBundle();
+    void executableName_data();
+    void executableName();
+    void holding_data();
+    void holding();
 };
 
 void TestBundleInfo::readsBothFormats_data()
@@ -108,9 +112,65 @@ void TestBundleInfo::ownBundle()
     QVERIFY(loose.open(QIODevice::WriteOnly));
     loose.close();
 
-    QCOMPARE(OwnBundle::containing(executable), QDir(bundle).canonicalPath());
-    QVERIFY(!OwnBundle::containing(loose.fileName()));
-    QVERIFY(!OwnBundle::containing(dir.filePath(QStringLiteral("nothing/here"))));
+    QCOMPARE(AppBundle::ofExecutable(executable), QDir(bundle).canonicalPath());
+    QVERIFY(!AppBundle::ofExecutable(loose.fileName()));
+    QVERIFY(!AppBundle::ofExecutable(dir.filePath(QStringLiteral("nothing/here"))));
+}
+
+// Every part that starts or registers a bundle's program joins this name to
+// Contents/MacOS: one that leads anywhere else names none.
+void TestBundleInfo::executableName_data()
+{
+    QTest::addColumn<QVariant>("name"); // CFBundleExecutable; invalid: no key
+    QTest::addColumn<bool>("named");
+    QTest::newRow("plain") << QVariant(QStringLiteral("run")) << true;
+    QTest::newRow("with a space and a dot") << QVariant(QStringLiteral("Orvane Helper.bin")) << true;
+    QTest::newRow("no key") << QVariant() << false;
+    QTest::newRow("empty") << QVariant(QString()) << false;
+    QTest::newRow("a folder") << QVariant(QStringLiteral("bin/run")) << false;
+    QTest::newRow("climbing") << QVariant(QStringLiteral("../../../bin/sh")) << false;
+    QTest::newRow("dot") << QVariant(QStringLiteral(".")) << false;
+    QTest::newRow("dot dot") << QVariant(QStringLiteral("..")) << false;
+    QTest::newRow("not a text") << QVariant(7) << false;
+}
+
+void TestBundleInfo::executableName()
+{
+    QFETCH(QVariant, name);
+    QFETCH(bool, named);
+    QTemporaryDir dir;
+    QVariantMap values = BundleMaker::info(QStringLiteral("com.test.Orvane"), QStringLiteral("1.0"), QStringLiteral("1"));
+    values.remove(QStringLiteral("CFBundleExecutable"));
+    if (name.isValid())
+        values.insert(QStringLiteral("CFBundleExecutable"), name);
+    const QString bundle = BundleMaker::make(dir.path(), QStringLiteral("Orvane"), values);
+    const auto info = BundleInfo::read(bundle);
+    QVERIFY(info);
+    const auto executable = AppBundle::executable(bundle, *info);
+    QCOMPARE(bool(executable), named);
+    if (named)
+        QCOMPARE(*executable, bundle + QStringLiteral("/Contents/MacOS/") + name.toString());
+}
+
+// Which bundle a process runs, read from its executable's path alone.
+void TestBundleInfo::holding_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("bundle"); // empty: none
+    QTest::newRow("in MacOS") << QStringLiteral("/A/Orvane.app/Contents/MacOS/orvane") << QStringLiteral("/A/Orvane.app");
+    QTest::newRow("deeper in MacOS") << QStringLiteral("/A/Orvane.app/Contents/MacOS/bin/orvane") << QString();
+    QTest::newRow("in Resources") << QStringLiteral("/A/Orvane.app/Contents/Resources/orvane") << QString();
+    QTest::newRow("not a bundle") << QStringLiteral("/A/Orvane/Contents/MacOS/orvane") << QString();
+    QTest::newRow("a bundle with no name") << QStringLiteral("/A/.app/Contents/MacOS/orvane") << QString();
+    QTest::newRow("relative") << QStringLiteral("Orvane.app/Contents/MacOS/orvane") << QString();
+    QTest::newRow("nothing") << QString() << QString();
+}
+
+void TestBundleInfo::holding()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, bundle);
+    QCOMPARE(AppBundle::holding(file).value_or(QString()), bundle);
 }
 
 QTEST_GUILESS_MAIN(TestBundleInfo)

@@ -1,6 +1,7 @@
 #include "DemoSite.h"
 
 #include "Plist.h"
+#include "platform/BundleInfo.h"
 #include "SampleBundle.h"
 
 #include <QDir>
@@ -47,14 +48,14 @@ bool DemoSite::publishVarnFenn(const QString& bundle)
     std::filesystem::copy(bundle.toStdString(), copy.toStdString(),
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
                           error);
-    const QString plist = copy + QStringLiteral("/Contents/Info.plist");
-    const auto info = Plist::readStrings(plist);
+    const QString plist = BundleInfo::plistPath(copy);
+    const auto info = BundleInfo::read(copy);
     if (error || !info) {
         m_error = QStringLiteral("cannot copy ") + bundle + QStringLiteral(": ") + QString::fromStdString(error.message());
         return false;
     }
-    const QString version = newerVersion(info->value(QStringLiteral("CFBundleShortVersionString")).toString());
-    const QString build = QString::number(info->value(QStringLiteral("CFBundleVersion")).toString().toLongLong() + 1);
+    const QString version = newerVersion(info->version().value_or(QString()));
+    const QString build = QString::number(info->build().value_or(QString()).toLongLong() + 1);
     if (!Plist::setStrings(plist, {{QStringLiteral("CFBundleShortVersionString"), version},
                                    {QStringLiteral("CFBundleVersion"), build}})) {
         m_error = QStringLiteral("cannot change the version in ") + plist;

@@ -4,7 +4,7 @@
 #include "DemoHome.h"
 #include "DemoSite.h"
 #include "FennRelease.h"
-#include "Plist.h"
+#include "platform/BundleInfo.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -110,13 +110,12 @@ bool DemoWorld::claim()
 // What the world is made from; any change makes the world again.
 QJsonObject DemoWorld::fingerprint() const
 {
-    const auto info = Plist::readStrings(varnFennBundle + QStringLiteral("/Contents/Info.plist"));
+    const auto info = BundleInfo::read(varnFennBundle);
     return {{QStringLiteral("format"), worldFormat},
             {QStringLiteral("site"), m_site},
             {QStringLiteral("key"), QStringLiteral(VF_PRIMARY_KEY)},
-            {QStringLiteral("varnfenn"), info ? info->value(QStringLiteral("CFBundleShortVersionString")).toString()
-                                                    + QLatin1Char('/')
-                                                    + info->value(QStringLiteral("CFBundleVersion")).toString()
+            {QStringLiteral("varnfenn"), info ? info->version().value_or(QString()) + QLatin1Char('/')
+                                                    + info->build().value_or(QString())
                                               : QString()},
             {QStringLiteral("sampleApp"), fileStamp(QStringLiteral(VF_SAMPLE_APP))}};
 }

@@ -1,6 +1,6 @@
 #include "ReleaseTool.h"
 
-#include "BundleInfo.h"
+#include "ReleaseBundle.h"
 #include "KeyFile.h"
 #include "ToolError.h"
 #include "ZipPacker.h"
@@ -148,7 +148,7 @@ int ReleaseTool::seal(const Arguments& arguments)
     const ScopedSeed seed(arguments.required("--key"));
     if (!std::filesystem::is_directory(bundle))
         throw ToolError("no bundle folder at " + bundle.string());
-    BundleInfo::read(bundle); // a folder without bundle information is no bundle to seal
+    ReleaseBundle::read(bundle); // a folder without bundle information is no bundle to seal
     try {
         BundleSeal::write(bundle, seed.bytes());
     } catch (const std::exception& error) {
@@ -172,7 +172,7 @@ int ReleaseTool::pack(const Arguments& arguments)
         throw ToolError("--min-macos is not a whole number: " + minimum);
     if (!std::filesystem::is_directory(bundle))
         throw ToolError("no bundle folder at " + bundle.string());
-    const BundleInfo info = BundleInfo::read(bundle);
+    const ReleaseBundle info = ReleaseBundle::read(bundle);
 
     ZipPacker::pack(bundle, zip);
     Release release; // built as the type the app decodes, so no field can be forgotten

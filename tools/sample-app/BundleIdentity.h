@@ -12,7 +12,7 @@ struct BundleIdentity {
     QString version; // CFBundleShortVersionString
     QString build;   // CFBundleVersion
     QString scheme;  // the first of CFBundleURLTypes
-    QString iconFile;
+    QString iconPath; // the file CFBundleIconFile names in Contents/Resources
     QColor accent;   // SampleAccentColor, "#RRGGBB"
 
     // The bundle of the executable; a plain grey "Sample" outside a bundle.

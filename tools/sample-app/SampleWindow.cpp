@@ -40,8 +40,8 @@ SampleWindow::SampleWindow(const BundleIdentity& identity, QWidget* parent)
     layout->setContentsMargins(32, 28, 32, 24);
     layout->setSpacing(8);
 
-    const QPixmap icon(identity.bundlePath + QStringLiteral("/Contents/Resources/") + identity.iconFile);
-    if (!identity.iconFile.isEmpty() && !icon.isNull()) {
+    const QPixmap icon(identity.iconPath);
+    if (!identity.iconPath.isEmpty() && !icon.isNull()) {
         auto* mark = new QLabel(this);
         mark->setPixmap(icon.scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         layout->addWidget(mark);

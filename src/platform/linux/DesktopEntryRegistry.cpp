@@ -1,5 +1,6 @@
 #include "platform/linux/DesktopEntryRegistry.h"
 
+#include "platform/AppBundle.h"
 #include "platform/BundleInfo.h"
 #include "platform/Detached.h"
 #include "platform/linux/DesktopEntry.h"
@@ -61,20 +62,6 @@ QString execArgument(const QString& argument)
     return escaped(quoted + QLatin1Char('"'));
 }
 
-QString iconOf(const QString& bundlePath, const BundleInfo& info)
-{
-    const auto name = info.string(QStringLiteral("CFBundleIconFile"));
-    if (!name || name->isEmpty() || name->contains(QLatin1Char('/')) || *name == QStringLiteral("..")
-        || *name == QStringLiteral("."))
-        return {};
-    const QString resources = bundlePath + QStringLiteral("/Contents/Resources/");
-    for (const QString& candidate : {*name, *name + QStringLiteral(".png")}) {
-        if (QFileInfo(resources + candidate).isFile())
-            return resources + candidate;
-    }
-    return {};
-}
-
 PlatformError refused(const QString& reason)
 {
     return {QStringLiteral("The app couldn't be registered: ") + reason};
@@ -96,9 +83,8 @@ Result<void> DesktopEntryRegistry::registerBundle(const QString& bundlePath) con
     const QString identifier = info->identifier().value_or(QString());
     if (!safeIdentifier.match(identifier).hasMatch())
         return refused(QStringLiteral("its bundle identifier can't name a desktop entry"));
-    const QString executable = info->executable().value_or(QString());
-    if (executable.isEmpty() || executable.contains(QLatin1Char('/')) || executable == QStringLiteral("..")
-        || executable == QStringLiteral("."))
+    const auto program = AppBundle::executable(bundle, *info);
+    if (!program)
         return refused(QStringLiteral("it names no executable"));
 
     QString name = info->string(QStringLiteral("CFBundleName")).value_or(QString());
@@ -113,11 +99,10 @@ Result<void> DesktopEntryRegistry::registerBundle(const QString& bundlePath) con
     // A launcher looks the program up as written, before it turns "%%" into
     // "%" (GLib then drops the whole entry): a program path with a "%" in it
     // is started through env, where it is an argument like any other.
-    const QString program = bundle + QStringLiteral("/Contents/MacOS/") + executable;
-    const QString through = program.contains(QLatin1Char('%')) ? QStringLiteral("/usr/bin/env ") : QString();
-    text += QStringLiteral("Exec=") + through + execArgument(program) + QStringLiteral(" %u\n");
-    if (const QString icon = iconOf(bundle, *info); !icon.isEmpty())
-        text += QStringLiteral("Icon=") + escaped(icon) + QLatin1Char('\n');
+    const QString through = program->contains(QLatin1Char('%')) ? QStringLiteral("/usr/bin/env ") : QString();
+    text += QStringLiteral("Exec=") + through + execArgument(*program) + QStringLiteral(" %u\n");
+    if (const auto icon = AppBundle::icon(bundle, *info))
+        text += QStringLiteral("Icon=") + escaped(*icon) + QLatin1Char('\n');
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*$"));
     QString mimeTypes;
     for (const QString& each : info->urlSchemes()) {

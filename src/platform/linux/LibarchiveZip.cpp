@@ -5,6 +5,8 @@
 #include "platform/linux/OsError.h"
 #include "platform/linux/SymlinkGuard.h"
 
+#include "fennkit/SymlinkWalk.h"
+
 #include <QFile>
 
 #include <archive.h>
@@ -15,11 +17,18 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 namespace {
+
+// Before anything is written, no name is a symlink yet.
+std::optional<std::string> noLinks(const std::string&)
+{
+    return std::nullopt;
+}
 
 // Large reads keep the zip reader's per-call overhead out of the picture; a
 // small archive gets a buffer of its own size, not 4 MiB it never fills.
@@ -140,7 +149,7 @@ private:
             return "refused an entry without a name";
         if (name.front() == '/')
             return "refused the absolute name " + name;
-        const auto parts = SymlinkGuard::components(name);
+        const auto parts = SymlinkWalk::components(name);
         for (const std::string& part : parts) {
             if (part == "..")
                 return "refused the name " + name + ": it climbs out of the destination";
@@ -155,7 +164,8 @@ private:
             const std::string target = targetOf(entry);
             if (target.empty() || target.front() == '/')
                 return "refused the symlink " + name + ": its target " + target + " is absolute or empty";
-            if (!SymlinkGuard::lexicallyInside(name, target))
+            // Counted by name alone here; the chains through other links once all is on disk.
+            if (SymlinkWalk::follow(name, target, noLinks) != SymlinkWalk::Reach::inside)
                 return "refused the symlink " + name + ": its target " + target + " leaves the destination";
         }
         if (parts.empty()) {

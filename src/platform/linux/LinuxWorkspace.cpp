@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxWorkspace.h"
 
+#include "platform/AppBundle.h"
 #include "platform/BundleInfo.h"
 #include "platform/Detached.h"
 #include "platform/linux/DesktopEntry.h"
@@ -61,26 +62,18 @@ QImage LinuxWorkspace::icon(const QString& bundlePath) const
     const auto info = BundleInfo::read(bundlePath);
     if (!info)
         return {};
-    const auto name = info->string(QStringLiteral("CFBundleIconFile"));
-    if (!name || name->isEmpty() || name->contains(QLatin1Char('/')))
-        return {};
-    const QString resources = bundlePath + QStringLiteral("/Contents/Resources/");
-    for (const QString& candidate : {*name, *name + QStringLiteral(".png")}) {
-        QImageReader reader(resources + candidate);
-        if (reader.canRead())
-            return reader.read();
-    }
-    return {};
+    const auto path = AppBundle::icon(bundlePath, *info);
+    return path ? QImageReader(*path).read() : QImage();
 }
 
 bool LinuxWorkspace::open(const QString& bundlePath, const std::optional<QUrl>& url) const
 {
     const auto info = BundleInfo::read(bundlePath);
-    const auto executable = info ? info->executable() : std::nullopt;
-    if (!executable || executable->isEmpty() || executable->contains(QLatin1Char('/')))
+    const auto executable = info ? AppBundle::executable(bundlePath, *info) : std::nullopt;
+    if (!executable)
         return false;
     QStringList arguments;
     if (url)
         arguments.append(url->toString(QUrl::FullyEncoded));
-    return Detached::start(bundlePath + QStringLiteral("/Contents/MacOS/") + *executable, arguments, QDir::homePath());
+    return Detached::start(*executable, arguments, QDir::homePath());
 }

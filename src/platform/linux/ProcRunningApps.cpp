@@ -1,5 +1,6 @@
 #include "platform/linux/ProcRunningApps.h"
 
+#include "platform/AppBundle.h"
 #include "platform/BundleInfo.h"
 
 #include <QDir>
@@ -13,21 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The bundle whose "Contents/MacOS/" folder directly holds the file, or empty.
-QString bundleHolding(const QString& file)
-{
-    if (!file.startsWith(QLatin1Char('/')))
-        return {};
-    const QString macOS = QFileInfo(file).path();
-    const QString contents = QFileInfo(macOS).path();
-    const QString bundle = QFileInfo(contents).path();
-    if (QFileInfo(macOS).fileName() != QStringLiteral("MacOS")
-        || QFileInfo(contents).fileName() != QStringLiteral("Contents")
-        || !bundle.endsWith(QStringLiteral(".app")) || QFileInfo(bundle).fileName().size() <= 4)
-        return {};
-    return bundle;
-}
 
 QString readLink(const QString& path)
 {
@@ -52,7 +38,7 @@ QString scriptOf(const QString& procDir)
         return {};
     for (int index = 1; index <= 2 && index < arguments.size(); ++index) {
         const QString script = QFile::decodeName(arguments[index]);
-        if (bundleHolding(script).isEmpty())
+        if (!AppBundle::holding(script))
             continue;
         QFile file(script);
         if (!file.open(QIODevice::ReadOnly))
@@ -84,16 +70,16 @@ RunningApps::App ProcRunningApps::appOf(qint64 pid) const
     const QString deleted = QStringLiteral(" (deleted)");
     if (executable.endsWith(deleted))
         executable.chop(deleted.size());
-    QString bundle = bundleHolding(executable);
-    if (bundle.isEmpty() && !executable.isEmpty())
-        bundle = bundleHolding(scriptOf(procDir));
-    if (bundle.isEmpty())
+    std::optional<QString> bundle = AppBundle::holding(executable);
+    if (!bundle && !executable.isEmpty())
+        bundle = AppBundle::holding(scriptOf(procDir));
+    if (!bundle)
         return {};
-    const auto info = BundleInfo::read(bundle);
+    const auto info = BundleInfo::read(*bundle);
     const auto identifier = info ? info->identifier() : std::nullopt;
     if (!identifier || identifier->isEmpty())
         return {};
-    return {.pid = pid, .bundleID = *identifier, .bundlePath = bundle};
+    return {.pid = pid, .bundleID = *identifier, .bundlePath = *bundle};
 }
 
 QList<RunningApps::App> ProcRunningApps::running(const QSet<QString>& bundleIDs) const
