@@ -16,8 +16,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 ProjectCard::ProjectCard(Project project, Fenn& fenn, QWidget* parent)
     : QWidget(parent)
@@ -160,6 +164,20 @@ QSize ProjectCard::sizeHint() const
 
 void ProjectCard::paintEvent(QPaintEvent*)
 {
+    // Every card of a grid has the same surface, and the antialiased hairline
+    // was a quarter of a scrolled frame's time: drawn once per size, then copied.
+    const double ratio = devicePixelRatioF();
+    const QString key = QStringLiteral("vf-project-card-%1x%2@%3").arg(width()).arg(height()).arg(ratio);
+    QPixmap surface;
+    if (!QPixmapCache::find(key, &surface)) {
+        surface = QPixmap(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))));
+        surface.setDevicePixelRatio(ratio);
+        surface.fill(Qt::transparent);
+        QPainter layers(&surface);
+        CardSurface::paint(layers, QRectF(rect()), radius, Theme::bg1());
+        layers.end();
+        QPixmapCache::insert(key, surface);
+    }
     QPainter painter(this);
-    CardSurface::paint(painter, QRectF(rect()), radius, Theme::bg1());
+    painter.drawPixmap(0, 0, surface);
 }
