@@ -3,7 +3,10 @@
 #include "catalogue/ProjectFile.h"
 #include "catalogue/Thumbnail.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QThread>
+#include <QThreadPool>
 #include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -50,7 +53,7 @@ std::vector<std::optional<FileStamp>> stampsOf(int folder, const QStringList& pa
     for (qsizetype first = 0; first < paths.size(); first += batch)
         firsts.push_back(first);
     std::vector<char> done(firsts.size(), 0);
-    QtConcurrent::blockingMap(firsts, [&](qsizetype first) {
+    QtConcurrent::blockingMap(ProjectCache::readers(), firsts, [&](qsizetype first) {
         if (stopped(stop))
             return;
         for (qsizetype i = first; i < std::min(paths.size(), first + batch); ++i)
@@ -105,6 +108,16 @@ void keep(Map& cache, Map&& seen, bool complete)
 
 } // namespace
 
+QThreadPool* ProjectCache::readers()
+{
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool(QCoreApplication::instance());
+        made->setMaxThreadCount(QThread::idealThreadCount());
+        return made;
+    }();
+    return pool;
+}
+
 QStringList ProjectCache::files(const QString& folder, const QString& ending)
 {
     const QString key = ending + QLatin1Char('\n') + folder;
@@ -145,7 +158,7 @@ QList<Project> ProjectCache::nights(const QString& folder, const std::atomic<boo
     // New and changed files are read side by side: each thumbnail is decoded
     // to be sure of it, which makes a first scan of years of nights long.
     std::atomic<int> reads = 0;
-    QtConcurrent::blockingMap(changed, [&](qsizetype i) {
+    QtConcurrent::blockingMap(readers(), changed, [&](qsizetype i) {
         if (stopped(stop))
             return;
         ++reads;

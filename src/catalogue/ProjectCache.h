@@ -12,6 +12,8 @@
 #include <atomic>
 #include <optional>
 
+class QThreadPool;
+
 // The two scans of the projects folders, remembering what they found so that
 // the next scan reads only what changed: a file whose stamp (identity, size,
 // times) is unchanged keeps its project, thumbnail included; a folder whose
@@ -35,6 +37,12 @@ public:
     QList<Project> episodes(const QString& folder, const std::atomic<bool>* stop = nullptr);
 
     const Work& work() const { return m_work; }
+
+    // Where scans run and read files side by side: a pool of their own. The
+    // window's painter spreads large fills over Qt's global pool and waits
+    // for them; with a first scan's reads there, the window's first frame
+    // waited for the whole scan.
+    static QThreadPool* readers();
 
 private:
     template <typename T>
