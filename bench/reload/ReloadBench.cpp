@@ -160,6 +160,7 @@ int main(int argc, char** argv)
             waitFor(before);
         };
         const double unchanged = BenchClock::bestSeconds(rounds, reloadAndWait) * 1e3;
+        const double unchangedCpu = BenchClock::bestCpuSeconds(rounds, reloadAndWait) * 1e3;
         int edits = 0;
         const double oneChanged = BenchClock::bestSeconds(rounds, [&] {
             // Another picture in another night each round; the write is timed too, a small part.
@@ -174,7 +175,8 @@ int main(int argc, char** argv)
         std::printf("baseline: read the files %8.1f ms  %6.3f ms/project\n", baseline, baseline / projects);
         std::printf("first scan (new model)   %8.1f ms  %6.3f ms/project  (%.2fx baseline)\n", first,
                     first / projects, first / baseline);
-        std::printf("reload, nothing changed  %8.1f ms  (target <= 10 ms)\n", unchanged);
+        std::printf("reload, nothing changed  %8.1f ms  (target <= 10 ms)  processor time %.1f ms\n", unchanged,
+                    unchangedCpu);
         std::printf("reload, one night edited %8.1f ms  (target <= 15 ms)\n", oneChanged);
         std::printf(
             "memory held by the model %8.0f bytes/project = thumbnail + %.0f bytes (target <= thumbnail + 4096)\n",

@@ -56,7 +56,7 @@ void Fenn::start()
 {
     m_stop = false;
     m_busy = true;
-    m_watcher.setFuture(QtConcurrent::run([this] { return scan(); }));
+    m_watcher.setFuture(QtConcurrent::run(ProjectCache::readers(), [this] { return scan(); }));
 }
 
 Fenn::Scan Fenn::scan() const

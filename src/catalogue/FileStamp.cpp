@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -41,6 +42,19 @@ std::optional<FileStamp> FileStamp::of(int descriptor)
     if (::fstat(descriptor, &info) != 0)
         return std::nullopt;
     return stampOf(info);
+}
+
+std::optional<FileStamp> FileStamp::of(int folder, const QString& name)
+{
+    struct stat info {};
+    if (::fstatat(folder, QFile::encodeName(name).constData(), &info, 0) != 0)
+        return std::nullopt;
+    return stampOf(info);
+}
+
+int FileStamp::openFolder(const QString& path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 bool FileStamp::recent() const

@@ -19,6 +19,11 @@ struct FileStamp {
     static std::optional<FileStamp> of(const QString& path);
     // The file open under the descriptor.
     static std::optional<FileStamp> of(int descriptor);
+    // The entry of an open folder (a descriptor from openFolder) with that
+    // name: the path's lookup is done once for the folder, not for each file.
+    static std::optional<FileStamp> of(int folder, const QString& name);
+    // A descriptor for looking at a folder's entries, or -1; the caller closes it.
+    static int openFolder(const QString& path);
 
     // Whether a change could still hide behind equal stamps: file systems keep
     // their times in ticks of a clock (milliseconds, or whole seconds), so a

@@ -3,8 +3,16 @@
 #include "catalogue/ProjectFile.h"
 #include "catalogue/Thumbnail.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThread>
+#include <QThreadPool>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -24,6 +32,68 @@ const Entry* unchanged(const QHash<QString, Entry>& cache, const QString& path, 
     return it != cache.cend() && it->stamp == *now ? &*it : nullptr;
 }
 
+// A file's stamp, looked up in its open folder when there is one: a reload
+// that finds nothing new spent most of its time resolving whole paths.
+std::optional<FileStamp> stampIn(int folder, const QString& path)
+{
+    if (folder < 0)
+        return FileStamp::of(path);
+    return FileStamp::of(folder, path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+}
+
+// The stamps of files in one folder, looked at side by side: a system call
+// per file is most of what a reload that finds nothing new does. `looked` is
+// how many, from the first, were looked at before `stop` was set.
+std::vector<std::optional<FileStamp>> stampsOf(int folder, const QStringList& paths, const std::atomic<bool>* stop,
+                                               qsizetype& looked)
+{
+    constexpr qsizetype batch = 256;
+    std::vector<std::optional<FileStamp>> stamps(size_t(paths.size()));
+    std::vector<qsizetype> firsts;
+    for (qsizetype first = 0; first < paths.size(); first += batch)
+        firsts.push_back(first);
+    std::vector<char> done(firsts.size(), 0);
+    QtConcurrent::blockingMap(ProjectCache::readers(), firsts, [&](qsizetype first) {
+        if (stopped(stop))
+            return;
+        for (qsizetype i = first; i < std::min(paths.size(), first + batch); ++i)
+            stamps[size_t(i)] = stampIn(folder, paths[i]);
+        done[size_t(first / batch)] = 1;
+    });
+    looked = 0;
+    while (looked < paths.size() && done[size_t(looked / batch)])
+        looked = std::min(paths.size(), looked + batch);
+    return stamps;
+}
+
+// Whether an episode's folder exists. Many episodes lie on one drive, and
+// where the folder holding them is gone nothing below it can exist: it is
+// looked for once a scan, not once an episode. Paths that step through "."
+// or ".." are looked up as they are.
+bool reachable(const QString& folder, QHash<QString, bool>& holders)
+{
+    const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+    if (slash > 0 && folder.startsWith(QLatin1Char('/')) && !folder.contains(QStringLiteral("/."))) {
+        const QString holder = folder.left(slash);
+        auto it = holders.find(holder);
+        if (it == holders.end())
+            it = holders.insert(holder, QFileInfo::exists(holder));
+        if (!*it)
+            return false;
+    }
+    return QFileInfo::exists(folder);
+}
+
+// A folder open for the length of a scan.
+auto openFor(const QString& folder)
+{
+    const int descriptor = FileStamp::openFolder(folder);
+    return std::pair(descriptor, qScopeGuard([descriptor] {
+                         if (descriptor >= 0)
+                             ::close(descriptor);
+                     }));
+}
+
 // A scan that ran to its end knows every file there is; one that stopped only some.
 template <typename Map>
 void keep(Map& cache, Map&& seen, bool complete)
@@ -37,6 +107,16 @@ void keep(Map& cache, Map&& seen, bool complete)
 }
 
 } // namespace
+
+QThreadPool* ProjectCache::readers()
+{
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool(QCoreApplication::instance());
+        made->setMaxThreadCount(QThread::idealThreadCount());
+        return made;
+    }();
+    return pool;
+}
 
 QStringList ProjectCache::files(const QString& folder, const QString& ending)
 {
@@ -58,21 +138,27 @@ QStringList ProjectCache::files(const QString& folder, const QString& ending)
 QList<Project> ProjectCache::nights(const QString& folder, const std::atomic<bool>* stop)
 {
     const QStringList paths = files(folder, QStringLiteral(".meta.json"));
-    // Each file's entry, in listing order; nothing where it wasn't read.
+    const auto [opened, closer] = openFor(folder);
+    // Each file's entry, in listing order: the one kept, or the one read now;
+    // neither where it couldn't be read.
+    std::vector<const Entry<Project>*> kept(size_t(paths.size()), nullptr);
     std::vector<std::optional<Entry<Project>>> entries(size_t(paths.size()));
     std::vector<qsizetype> changed;
     qsizetype considered = 0;
-    for (; considered < paths.size() && !stopped(stop); ++considered) {
-        const qsizetype i = considered;
-        if (const Entry<Project>* cached = unchanged(m_nights, paths[i], FileStamp::of(paths[i])))
-            entries[size_t(i)] = *cached;
+    const auto stamps = stampsOf(opened, paths, stop, considered);
+    for (qsizetype i = 0; i < considered; ++i) {
+        if (const Entry<Project>* cached = unchanged(m_nights, paths[i], stamps[size_t(i)]))
+            kept[size_t(i)] = cached;
         else
             changed.push_back(i);
     }
+    if (considered == paths.size() && changed.empty() && m_lastNights.folder == folder && m_lastNights.paths == paths)
+        return m_lastNights.projects;
+
     // New and changed files are read side by side: each thumbnail is decoded
     // to be sure of it, which makes a first scan of years of nights long.
     std::atomic<int> reads = 0;
-    QtConcurrent::blockingMap(changed, [&](qsizetype i) {
+    QtConcurrent::blockingMap(readers(), changed, [&](qsizetype i) {
         if (stopped(stop))
             return;
         ++reads;
@@ -87,30 +173,39 @@ QList<Project> ProjectCache::nights(const QString& folder, const std::atomic<boo
     QList<Project> found;
     QHash<QString, Entry<Project>> seen;
     for (qsizetype i = 0; i < considered; ++i) {
-        std::optional<Entry<Project>>& entry = entries[size_t(i)];
-        if (!entry)
+        Entry<Project> entry;
+        if (const Entry<Project>* cached = kept[size_t(i)])
+            entry = *cached;
+        else if (entries[size_t(i)])
+            entry = std::move(*entries[size_t(i)]);
+        else
             continue;
-        if (entry->value)
-            found.append(*entry->value);
-        seen.insert(paths[i], std::move(*entry));
+        if (entry.value)
+            found.append(*entry.value);
+        seen.insert(paths[i], std::move(entry));
     }
-    keep(m_nights, std::move(seen), !stopped(stop));
+    const bool complete = !stopped(stop);
+    keep(m_nights, std::move(seen), complete);
     Projects::newestFirst(found);
+    m_lastNights = complete ? Result{folder, paths, found, {}} : Result{};
     return found;
 }
 
-QByteArray ProjectCache::thumb(const QString& path, QHash<QString, Entry<QByteArray>>& seen)
+QByteArray ProjectCache::thumb(const QString& path, int folder, QHash<QString, Entry<QByteArray>>& seen, bool& changed)
 {
     if (const auto it = seen.constFind(path); it != seen.cend())
         return it->value.value_or(QByteArray());
-    const auto stamp = FileStamp::of(path);
-    if (!stamp)
+    const auto stamp = stampIn(folder, path);
+    if (!stamp) {
+        changed = changed || m_thumbs.contains(path); // a picture that was there is gone
         return {};
+    }
     Entry<QByteArray> entry;
     if (const Entry<QByteArray>* cached = unchanged(m_thumbs, path, stamp)) {
         entry = *cached;
     } else {
         // Stamped before the read: a picture rewritten meanwhile is read again next time.
+        changed = true;
         ++m_work.reads;
         entry = {*stamp, Thumbnail::fromFile(path)};
     }
@@ -121,20 +216,29 @@ QByteArray ProjectCache::thumb(const QString& path, QHash<QString, Entry<QByteAr
 
 QList<Project> ProjectCache::episodes(const QString& folder, const std::atomic<bool>* stop)
 {
+    const QStringList paths = files(folder, QStringLiteral(".lunavo"));
+    const auto [opened, closer] = openFor(folder);
     QList<Project> found;
+    QList<bool> missing;
     QHash<QString, Entry<Projects::EpisodeFile>> seen;
     QHash<QString, Entry<QByteArray>> seenThumbs;
     ProjectFile reader;
     bool complete = true;
-    for (const QString& path : files(folder, QStringLiteral(".lunavo"))) {
-        if (stopped(stop)) {
+    bool changed = false;
+    QHash<QString, bool> holders; // folders that hold episodes' folders: whether each exists
+    qsizetype looked = 0;
+    const auto stamps = stampsOf(opened, paths, stop, looked);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString& path = paths[i];
+        if (i >= looked || stopped(stop)) {
             complete = false;
             break;
         }
         Entry<Projects::EpisodeFile> entry;
-        if (const auto* cached = unchanged(m_episodes, path, FileStamp::of(path))) {
+        if (const auto* cached = unchanged(m_episodes, path, stamps[size_t(i)])) {
             entry = *cached;
         } else {
+            changed = true;
             ++m_work.reads;
             std::optional<FileStamp> stamp;
             entry.value = Projects::episodeFile(reader, path, &stamp);
@@ -146,15 +250,21 @@ QList<Project> ProjectCache::episodes(const QString& folder, const std::atomic<b
             // Whether the folder can be reached, and the picture beside the
             // file, are looked at every time: neither changes this file.
             Project episode = entry.value->project;
-            Projects::locate(episode, entry.value->folder);
+            Projects::locate(episode, entry.value->folder, reachable(entry.value->folder, holders));
+            missing.append(episode.missing);
             if (const QString picture = Projects::thumbPath(folder, episode.id); !picture.isEmpty())
-                episode.thumb = thumb(picture, seenThumbs);
+                episode.thumb = thumb(picture, opened, seenThumbs, changed);
             found.append(std::move(episode));
         }
         seen.insert(path, std::move(entry));
     }
+    if (complete && !changed && m_lastEpisodes.folder == folder && m_lastEpisodes.paths == paths
+        && m_lastEpisodes.missing == missing)
+        return m_lastEpisodes.projects;
     keep(m_episodes, std::move(seen), complete);
     keep(m_thumbs, std::move(seenThumbs), complete);
     Projects::newestFirst(found);
-    return Projects::onePerLink(found);
+    found = Projects::onePerLink(found);
+    m_lastEpisodes = complete ? Result{folder, paths, found, missing} : Result{};
+    return found;
 }

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <optional>
 
+class QThreadPool;
+
 // The two scans of the projects folders, remembering what they found so that
 // the next scan reads only what changed: a file whose stamp (identity, size,
 // times) is unchanged keeps its project, thumbnail included; a folder whose
@@ -36,6 +38,12 @@ public:
 
     const Work& work() const { return m_work; }
 
+    // Where scans run and read files side by side: a pool of their own. The
+    // window's painter spreads large fills over Qt's global pool and waits
+    // for them; with a first scan's reads there, the window's first frame
+    // waited for the whole scan.
+    static QThreadPool* readers();
+
 private:
     template <typename T>
     struct Entry {
@@ -47,12 +55,26 @@ private:
         QStringList files;
     };
 
+    // A complete scan's result, handed out again, the same list, while
+    // nothing it was made of has changed: a reload that finds nothing new then
+    // costs a look at each file, and whoever holds the list sees at once that
+    // it is the one they have.
+    struct Result {
+        QString folder;
+        QStringList paths;
+        QList<Project> projects;
+        QList<bool> missing; // episodes: whether each one's folder was out of reach, in listing order
+    };
+
     QStringList files(const QString& folder, const QString& ending);
-    QByteArray thumb(const QString& path, QHash<QString, Entry<QByteArray>>& seen);
+    // An episode's picture; `folder` is the open episodes folder, or -1.
+    QByteArray thumb(const QString& path, int folder, QHash<QString, Entry<QByteArray>>& seen, bool& changed);
 
     QHash<QString, Listing> m_listings;                 // by folder and ending
     QHash<QString, Entry<Project>> m_nights;            // by path
     QHash<QString, Entry<Projects::EpisodeFile>> m_episodes;
     QHash<QString, Entry<QByteArray>> m_thumbs;         // episode thumbnails, by path
+    Result m_lastNights;
+    Result m_lastEpisodes;
     Work m_work;
 };

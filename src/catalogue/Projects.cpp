@@ -116,8 +116,13 @@ std::optional<EpisodeFile> episodeFile(ProjectFile& reader, const QString& path,
 
 void locate(Project& episode, const QString& folder)
 {
+    locate(episode, folder, QFileInfo::exists(folder));
+}
+
+void locate(Project& episode, const QString& folder, bool exists)
+{
     const QString drive = driveName(folder);
-    if (QFileInfo::exists(folder)) {
+    if (exists) {
         episode.detail = drive.isEmpty() ? QStringLiteral("On this Mac") : QStringLiteral("On ") + drive;
         episode.missing = false;
     } else {

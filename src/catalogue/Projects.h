@@ -55,6 +55,8 @@ std::optional<EpisodeFile> episodeFile(ProjectFile& reader, const QString& path,
                                        std::optional<FileStamp>* stamp = nullptr);
 // The episode's detail and missing flag, from whether its folder exists now.
 void locate(Project& episode, const QString& folder);
+// The same, with whether the folder exists known already.
+void locate(Project& episode, const QString& folder, bool exists);
 // Where an episode's thumbnail is; empty for an id that isn't a plain file name.
 QString thumbPath(const QString& episodesFolder, const QString& id);
 // Newest first, equal dates in their listing order.

@@ -1,30 +1,49 @@
 #include "ui/CoverImage.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImageReader>
+#include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
+
 
 CoverImage::CoverImage(QByteArray encoded, QObject* parent)
     : QObject(parent)
     , m_encoded(std::move(encoded))
 {
     connect(&m_watcher, &QFutureWatcher<QImage>::finished, this, [this] {
-        const QImage decoded = m_watcher.future().isValid() && m_watcher.future().resultCount() > 0
+        const bool skipped = m_watcher.future().isCanceled();
+        const QImage decoded = !skipped && m_watcher.future().isValid() && m_watcher.future().resultCount() > 0
                                    ? m_watcher.result()
                                    : QImage();
         const QSize made = m_running;
         m_running = {};
         if (m_wanted.isEmpty())
             return; // dropped meanwhile
-        if (made != m_wanted) {
-            start(); // the size changed while this one was decoding
+        if (made != m_wanted || skipped) {
+            start(); // the size changed while this one was decoding, or it was dropped and wanted again
             return;
         }
         m_image = decoded;
         Q_EMIT ready();
     });
+}
+
+QThreadPool* CoverImage::decoders()
+{
+    // The painter spreads large fills over Qt's global pool and waits for
+    // them; behind a queue of decodes there a frame was held up for tens of
+    // milliseconds.
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool(QCoreApplication::instance());
+        made->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        return made;
+    }();
+    return pool;
 }
 
 void CoverImage::want(const QSize& pixels)
@@ -37,17 +56,24 @@ void CoverImage::want(const QSize& pixels)
     start();
 }
 
+CoverImage::~CoverImage()
+{
+    // A decode still queued for a picture no one will see is skipped.
+    m_watcher.future().cancel();
+}
+
 void CoverImage::drop()
 {
     m_wanted = {};
     m_image = {};
+    m_watcher.future().cancel();
 }
 
 void CoverImage::start()
 {
     m_running = m_wanted;
     // The bytes are shared, not copied; the worker never touches this object.
-    m_watcher.setFuture(QtConcurrent::run(&CoverImage::decode, m_encoded, m_running));
+    m_watcher.setFuture(QtConcurrent::run(decoders(), &CoverImage::decode, m_encoded, m_running));
 }
 
 QImage CoverImage::decode(const QByteArray& encoded, const QSize& pixels)

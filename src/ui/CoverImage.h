@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QSize>
 
+class QThreadPool;
+
 // A still-encoded picture, decoded on a worker thread at exactly the pixel size
 // it is drawn, scaled to cover that size and cropped to it around its centre.
 // The pixels are kept while the owner is shown and dropped when it hides, so a
@@ -15,6 +17,7 @@ class CoverImage : public QObject {
 
 public:
     explicit CoverImage(QByteArray encoded, QObject* parent = nullptr);
+    ~CoverImage() override;
 
     bool hasPicture() const { return !m_encoded.isEmpty(); }
     // The last picture decoded; it may be of an older size while a new one is on its way.
@@ -31,6 +34,10 @@ public:
     // The decode itself: the picture scaled (as the reader decodes, not after)
     // to cover the size and cropped to it; null when the bytes aren't an image.
     static QImage decode(const QByteArray& encoded, const QSize& pixels);
+    // Where the decodes run: a pool of their own, a core short of the
+    // machine, so the painter's own helpers on Qt's global pool never wait
+    // behind them.
+    static QThreadPool* decoders();
 
 Q_SIGNALS:
     void ready();

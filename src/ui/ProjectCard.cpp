@@ -16,8 +16,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 ProjectCard::ProjectCard(Project project, Fenn& fenn, QWidget* parent)
     : QWidget(parent)
@@ -30,6 +34,8 @@ ProjectCard::ProjectCard(Project project, Fenn& fenn, QWidget* parent)
     // Reached by Tab, so the keyboard walks the projects one by one; a click
     // on the card does nothing, so it doesn't take the focus either.
     setFocusPolicy(Qt::TabFocus);
+    // It stands on the page and paints the page's colour around its corners.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     Accessibility::install();
     setAccessibleName(m_project.name);
 
@@ -160,6 +166,22 @@ QSize ProjectCard::sizeHint() const
 
 void ProjectCard::paintEvent(QPaintEvent*)
 {
+    // Every card of a grid has the same surface, and the antialiased hairline
+    // was a quarter of a scrolled frame's time: drawn once per size, then
+    // copied. Over the page's own colour, so the copy needs no blending and
+    // nothing under the card is painted first.
+    const double ratio = devicePixelRatioF();
+    const QString key = QStringLiteral("vf-project-card-on-page-%1x%2@%3").arg(width()).arg(height()).arg(ratio);
+    QPixmap surface;
+    if (!QPixmapCache::find(key, &surface)) {
+        surface = QPixmap(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))));
+        surface.setDevicePixelRatio(ratio);
+        surface.fill(Theme::bg0());
+        QPainter layers(&surface);
+        CardSurface::paint(layers, QRectF(rect()), radius, Theme::bg1());
+        layers.end();
+        QPixmapCache::insert(key, surface);
+    }
     QPainter painter(this);
-    CardSurface::paint(painter, QRectF(rect()), radius, Theme::bg1());
+    painter.drawPixmap(0, 0, surface);
 }

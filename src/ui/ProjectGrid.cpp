@@ -26,6 +26,11 @@ ProjectGrid::~ProjectGrid() = default;
 
 void ProjectGrid::setProjects(QList<Project> projects)
 {
+    // A reload that found nothing new hands over the very list shown (a
+    // quick comparison then): its cards and rows stand, and the page isn't
+    // laid out again.
+    if (projects == m_projects)
+        return;
     m_projects = std::move(projects);
     m_keys.clear();
     m_keys.reserve(m_projects.size());

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPixmapCache>
 
 #include <cmath>
 
@@ -56,13 +57,32 @@ QSize ProjectLinkButton::sizeHint() const
     return {int(std::ceil(padding + dotSize + spacing + title + padding)), int(capsuleHeight)};
 }
 
+QPixmap ProjectLinkButton::capsule(const QSize& size, double ratio)
+{
+    // Painted in every frame of a scrolled page, and the same for every button
+    // of a size: an antialiased fill that size costs more than the copy.
+    const QString key = QStringLiteral("vf-link-capsule-%1x%2@%3").arg(size.width()).arg(size.height()).arg(ratio);
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture))
+        return picture;
+    picture = QPixmap(QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))));
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(Pill::capsule(QRectF(QPointF(0, 0), QSizeF(size))), Theme::bg3());
+    painter.end();
+    QPixmapCache::insert(key, picture);
+    return picture;
+}
+
 void ProjectLinkButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(isDown() ? m_opacity * 0.7 : m_opacity);
     const QRectF frame = rect();
-    painter.fillPath(Pill::capsule(frame), Theme::bg3());
+    painter.drawPixmap(0, 0, capsule(size(), devicePixelRatioF()));
 
     const QRectF dot(frame.left() + padding, frame.center().y() - dotSize / 2, dotSize, dotSize);
     painter.setPen(Qt::NoPen);

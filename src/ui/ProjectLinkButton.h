@@ -3,6 +3,7 @@
 #include "ui/PlainButton.h"
 
 #include <QColor>
+#include <QPixmap>
 #include <QUrl>
 
 // One way to open a project: a small capsule with the app's coloured dot and
@@ -35,6 +36,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The capsule behind the label, from a cache shared by every button of its size.
+    static QPixmap capsule(const QSize& size, double ratio);
     QString m_varnID;
     QColor m_accent;
     double m_opacity = 1.0;

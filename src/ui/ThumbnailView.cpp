@@ -17,7 +17,10 @@ ThumbnailView::ThumbnailView(QByteArray encoded, bool missing, QWidget* parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(&m_cover, &CoverImage::ready, this, qOverload<>(&QWidget::update));
+    connect(&m_cover, &CoverImage::ready, this, [this] {
+        m_composed = {};
+        update();
+    });
 }
 
 QString ThumbnailView::badgeText() const
@@ -40,6 +43,7 @@ QRectF ThumbnailView::badgeRect() const
 void ThumbnailView::setTopCornerRadius(double radius)
 {
     m_topRadius = radius;
+    m_composed = {};
     update();
 }
 
@@ -83,6 +87,7 @@ void ThumbnailView::askForPicture()
 void ThumbnailView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    m_composed = {};
     askForPicture();
 }
 
@@ -96,11 +101,30 @@ void ThumbnailView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     m_cover.drop();
+    m_composed = {};
 }
 
 void ThumbnailView::paintEvent(QPaintEvent*)
 {
+    // The layers change only with the size and the picture, while a scrolled
+    // page paints each card in every frame: composed once, then copied. Each
+    // layer keeps its own opacity, so the copy looks as the layers drawn one
+    // by one over the card.
+    const double ratio = devicePixelRatioF();
+    const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    if (m_composed.size() != pixels) {
+        m_composed = QPixmap(pixels);
+        m_composed.setDevicePixelRatio(ratio);
+        m_composed.fill(Qt::transparent);
+        QPainter layers(&m_composed);
+        paintLayers(layers);
+    }
     QPainter painter(this);
+    painter.drawPixmap(0, 0, m_composed);
+}
+
+void ThumbnailView::paintLayers(QPainter& painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setClipPath(clip());

@@ -3,6 +3,7 @@
 #include "ui/CoverImage.h"
 
 #include <QPainterPath>
+#include <QPixmap>
 #include <QWidget>
 
 // A project's 16:9 picture area: the surface colour, the picture covering it,
@@ -45,6 +46,7 @@ protected:
 
 private:
     void askForPicture();
+    void paintLayers(QPainter& painter) const;
     void paintBadge(QPainter& painter) const;
 
     QPainterPath clip() const;
@@ -52,4 +54,5 @@ private:
     CoverImage m_cover;
     bool m_missing;
     double m_topRadius = 0;
+    QPixmap m_composed; // the layers as last painted; null when they must be painted again
 };

@@ -171,6 +171,12 @@ void TestProjectCache::cachedEqualsFull_data()
     QTest::newRow("episode picture broken") << Change([](Home& home) {
         Home::write(home.episodes + QStringLiteral("/gig.jpg"), jpeg(Qt::blue).left(120));
     }) << 0 << 1;
+    QTest::newRow("episode picture removed") << Change([](Home& home) {
+        QVERIFY(QFile::remove(home.episodes + QStringLiteral("/gig.jpg")));
+    }) << 1 << 0;
+    QTest::newRow("the drives' folder goes") << Change([](Home& home) {
+        QVERIFY(QDir(home.dir.filePath(QStringLiteral("Volumes"))).removeRecursively());
+    }) << 0 << 0;
     QTest::newRow("projects folder gone") << Change([](Home& home) {
         QVERIFY(QDir(home.nights).removeRecursively());
     }) << 0 << 0;

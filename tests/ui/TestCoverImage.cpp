@@ -50,6 +50,7 @@ private Q_SLOTS:
     void wantDecodesOnceAndSignals();
     void sizeChangeWhileDecodingEndsAtTheNewSize();
     void dropLetsGo();
+    void wantedAgainAfterADrop();
 };
 
 void TestCoverImage::decodeCoversAndCrops_data()
@@ -98,7 +99,7 @@ void TestCoverImage::wantDecodesOnceAndSignals()
     cover.want(QSize(160, 90));
     QVERIFY(!cover.pending());
     // Had it decoded again, that decode would be over and its signal delivered by now.
-    QThreadPool::globalInstance()->waitForDone();
+    CoverImage::decoders()->waitForDone();
     QVERIFY(deliverPosted());
     QCOMPARE(ready.size(), 1);
 }
@@ -127,6 +128,17 @@ void TestCoverImage::dropLetsGo()
     CoverImage none{QByteArray()};
     none.want(QSize(160, 90));
     QVERIFY(!none.pending());
+}
+
+void TestCoverImage::wantedAgainAfterADrop()
+{
+    // Hidden and shown again before the first decode ended: the picture still comes.
+    CoverImage cover(encoded(bands(QSize(1920, 1080), Qt::Horizontal), "PNG"));
+    cover.want(QSize(160, 90));
+    cover.drop();
+    cover.want(QSize(160, 90));
+    QTRY_COMPARE(cover.image().size(), QSize(160, 90));
+    QVERIFY(!cover.pending());
 }
 
 QTEST_MAIN(TestCoverImage)

@@ -346,6 +346,8 @@ void TestProjectCard::thumbnailDecodedAtDrawnSizeAndDroppedWhenHidden()
     const QImage& image = card.thumbnail().cover().image();
     QCOMPARE(image.pixelColor(0, 0), QColor(Qt::green));
     QCOMPARE(image.pixelColor(image.width() - 1, image.height() - 1), QColor(Qt::green));
+    // What the card paints is the picture, not the plain surface it showed before the picture came.
+    QTRY_COMPARE(card.grab().toImage().pixelColor(card.thumbnail().geometry().center()), QColor(Qt::green));
 
     card.hide();
     QVERIFY(card.thumbnail().cover().image().isNull());
