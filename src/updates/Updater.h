@@ -11,6 +11,7 @@
 #include "updates/Offer.h"
 #include "updates/OwnApp.h"
 #include "updates/Timing.h"
+#include "updates/WayBack.h"
 #include "web/Site.h"
 #include "web/WebClient.h"
 
@@ -96,6 +97,17 @@ public:
                                         const std::optional<QString>& over, const QString& name,
                                         const QStringList& bundleIDs);
 
+    // What the Trash offers the app to go back to (read, and seals checked,
+    // on a worker). Nothing for an app that isn't installed.
+    QCoro::Task<WayBack> wayBack(const Varn& varn, const Fenn& fenn) const;
+    QCoro::Task<WayBack> wayBackSelf() const;
+    // Puts the earlier copy that the Trash offers in place of the installed
+    // one, through the same transaction as an install; the replaced copy goes
+    // to the Trash. Then reloads the model.
+    QCoro::Task<InstallOutcome> revert(const Varn& varn, Fenn& fenn);
+    // The same for this program, which then starts again from the earlier copy.
+    QCoro::Task<InstallOutcome> revertSelf();
+
 Q_SIGNALS:
     void manifestChanged();
     void jobsChanged();
@@ -108,7 +120,12 @@ private:
     QCoro::Task<void> checkOnce();
     QCoro::Task<InstallOutcome> updateApp(Varn varn, QPointer<Fenn> fenn);
     QCoro::Task<InstallOutcome> installRelease(QString id, Release release, std::optional<QString> over,
-                                               QString name, QStringList bundleIDs);
+                                               QString name, QStringList bundleIDs,
+                                               std::optional<QString> from = std::nullopt);
+    QCoro::Task<WayBack> findWayBack(QStringList bundleIDs, std::optional<QString> current) const;
+    QCoro::Task<InstallOutcome> goBack(QString id, QString name, QStringList bundleIDs, std::optional<QString> over,
+                                       std::optional<QString> current);
+    QCoro::Task<InstallOutcome> revertApp(Varn varn, QPointer<Fenn> fenn);
     void record(const QString& id, const QString& name, const InstallOutcome& outcome);
     QString accept(const Manifest& list);
     // reason: the platform's words behind the problem, for the log.
