@@ -103,11 +103,13 @@ QCoro::Task<void> CheckRun::installSelf()
 QCoro::Task<void> CheckRun::revertApp(const QString& id)
 {
     const Varn varn = *Varn::named(m_fenn.catalogue(), id);
+    if (m_feedback)
+        m_feedback->installing(m_updater, id, 0); // its steps; nothing is downloaded
     const InstallOutcome outcome = co_await m_updater.revert(varn, m_fenn);
     if (m_feedback) {
         m_feedback->clear();
         if (const auto* failed = std::get_if<InstallFailed>(&outcome))
-            m_feedback->failed(varn.name, *failed);
+            m_feedback->failedGoingBack(varn.name, *failed);
     }
     const auto copy = m_fenn.installed().constFind(id);
     const std::optional<QString> listed = copy != m_fenn.installed().cend() ? copy->version : std::nullopt;
@@ -116,11 +118,13 @@ QCoro::Task<void> CheckRun::revertApp(const QString& id)
 
 QCoro::Task<void> CheckRun::revertSelf()
 {
+    if (m_feedback)
+        m_feedback->installing(m_updater, Updater::selfID, 0);
     const InstallOutcome outcome = co_await m_updater.revertSelf();
     if (m_feedback) {
         m_feedback->clear();
         if (const auto* failed = std::get_if<InstallFailed>(&outcome))
-            m_feedback->failed(OwnApp::name, *failed);
+            m_feedback->failedGoingBack(OwnApp::name, *failed);
     }
     m_output.install({Updater::selfID, std::nullopt, outcome, m_ownVersion, InstallReport::Way::Revert});
 }

@@ -145,7 +145,6 @@ Result<void> FreedesktopTrash::moveToTrash(const QString& path, const QString& p
         // The item is in the Trash either way; a record that still names the
         // private folder it came through is worth a warning, not a failure
         // that would put it back.
-        StopPoint::reach("recording");
         if (const Result<void> recorded = record(trashed, place); !recorded)
             qWarning("%s", qUtf8Printable(recorded.error().description));
         return {};
