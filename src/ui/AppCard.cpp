@@ -28,6 +28,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
+#include <utility>
 
 AppCard::AppCard(Varn varn, int number, Fenn& fenn, Updater& updater, Setup setup, QWidget* parent)
     : QWidget(parent)
@@ -49,6 +50,15 @@ AppCard::AppCard(Varn varn, int number, Fenn& fenn, Updater& updater, Setup setu
     connect(&m_fenn, &Fenn::installedChanged, this, [this] { seekWayBack(); });
     connect(&m_updater, &Updater::jobsChanged, this, &AppCard::refresh);
     connect(&m_updater, &Updater::manifestChanged, this, &AppCard::refresh);
+    connect(&m_seeking, &QFutureWatcher<WayBack>::finished, this, [this] {
+        m_wayBack = m_seeking.result().copy;
+        // Something changed while the Trash was read: read it again.
+        if (std::exchange(m_seekAgain, false)) {
+            seekWayBack();
+            return;
+        }
+        Q_EMIT wayBackChanged();
+    });
     connect(&m_icon, &QFutureWatcher<QImage>::finished, this, [this] {
         const QImage icon = m_icon.result();
         m_iconView->setPixmap(QPixmap::fromImage(icon));
@@ -64,6 +74,8 @@ AppCard::~AppCard()
     // The worker may be reading the icon through the workspace, which is only
     // promised to outlive the card; a single small file, so the wait is short.
     m_icon.waitForFinished();
+    // The same for the Trash's reading, which uses the platform's Trash and seal.
+    m_seeking.waitForFinished();
 }
 
 QColor AppCard::accent() const
@@ -359,25 +371,14 @@ void AppCard::mouseDoubleClickEvent(QMouseEvent* event)
     QWidget::mouseDoubleClickEvent(event);
 }
 
-QCoro::Task<void> AppCard::seekWayBack()
+void AppCard::seekWayBack()
 {
     // One reading of the Trash at a time; a change meanwhile reads it again.
-    if (m_seeking) {
+    if (m_seeking.isRunning()) {
         m_seekAgain = true;
-        co_return;
+        return;
     }
-    m_seeking = true;
-    const QPointer<AppCard> alive(this);
-    Updater& updater = m_updater;
-    do {
-        m_seekAgain = false;
-        const WayBack found = co_await updater.wayBack(m_varn, m_fenn);
-        if (!alive)
-            co_return;
-        m_wayBack = found.copy;
-    } while (m_seekAgain);
-    m_seeking = false;
-    Q_EMIT wayBackChanged();
+    m_seeking.setFuture(m_updater.wayBack(m_varn, m_fenn));
 }
 
 std::optional<QString> AppCard::wayBackTitle() const

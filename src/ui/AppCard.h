@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/Varn.h"
-#include "updates/EarlierCopy.h"
+#include "updates/WayBack.h"
 
 #include <QFutureWatcher>
 #include <QImage>
@@ -12,8 +12,6 @@
 
 #include <functional>
 #include <optional>
-
-#include <QCoroTask>
 
 class Fenn;
 class JobView;
@@ -97,7 +95,7 @@ private:
     void startUpdate();
     void open();
     // Asks the updater what the Trash holds to go back to (off the main thread).
-    QCoro::Task<void> seekWayBack();
+    void seekWayBack();
     bool showMenu(const QPoint& globalPosition);
     void goBack();
 
@@ -111,7 +109,7 @@ private:
 
     std::optional<std::optional<QString>> m_iconFor; // the location the icon was loaded for
     std::optional<EarlierCopy> m_wayBack;
-    bool m_seeking = false;
+    QFutureWatcher<WayBack> m_seeking;
     bool m_seekAgain = false;
     QPointer<QMenu> m_menu;
     QFutureWatcher<QImage> m_icon;

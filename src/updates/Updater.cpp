@@ -262,7 +262,7 @@ QCoro::Task<InstallOutcome> Updater::install(const QString& id, const Release& r
     return installRelease(id, release, over, name, bundleIDs);
 }
 
-QCoro::Task<WayBack> Updater::wayBack(const Varn& varn, const Fenn& fenn) const
+QFuture<WayBack> Updater::wayBack(const Varn& varn, const Fenn& fenn) const
 {
     const auto installed = fenn.installed().constFind(varn.id);
     const std::optional<QString> current =
@@ -270,22 +270,14 @@ QCoro::Task<WayBack> Updater::wayBack(const Varn& varn, const Fenn& fenn) const
     return findWayBack(varn.bundleIDs, current);
 }
 
-QCoro::Task<WayBack> Updater::wayBackSelf() const
-{
-    return findWayBack(QStringList{m_setup.own.bundleID}, m_setup.own.bundlePath ? m_setup.own.version : std::nullopt);
-}
-
-QCoro::Task<WayBack> Updater::findWayBack(QStringList bundleIDs, std::optional<QString> current) const
+QFuture<WayBack> Updater::findWayBack(const QStringList& bundleIDs, const std::optional<QString>& current) const
 {
     if (!current)
-        co_return WayBack{};
+        return QtFuture::makeReadyFuture(WayBack{});
     const Trash& trash = m_setup.platform.trash;
     const CodeSeal& seal = m_setup.platform.seal;
-    // The platform objects outlive the updater and every task it starts.
-    auto finding = QtConcurrent::run(
+    return QtConcurrent::run(
         [&trash, &seal, bundleIDs, version = *current] { return WayBack::find(trash, seal, bundleIDs, version); });
-    const WayBack found = co_await finding;
-    co_return found;
 }
 
 QCoro::Task<InstallOutcome> Updater::revert(const Varn& varn, Fenn& fenn)
@@ -325,7 +317,9 @@ QCoro::Task<InstallOutcome> Updater::goBack(QString id, QString name, QStringLis
     if (!over || !current) {
         outcome = InstallFailed{Fail::notInstalled(name).text, QString()};
     } else {
-        const WayBack found = co_await findWayBack(bundleIDs, current);
+        // The platform objects outlive the updater and every task it starts.
+        auto finding = findWayBack(bundleIDs, current);
+        const WayBack found = co_await finding;
         if (!alive)
             co_return Abandoned{};
         if (found.copy) {

@@ -16,6 +16,7 @@
 #include "web/WebClient.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -97,10 +98,10 @@ public:
                                         const std::optional<QString>& over, const QString& name,
                                         const QStringList& bundleIDs);
 
-    // What the Trash offers the app to go back to (read, and seals checked,
-    // on a worker). Nothing for an app that isn't installed.
-    QCoro::Task<WayBack> wayBack(const Varn& varn, const Fenn& fenn) const;
-    QCoro::Task<WayBack> wayBackSelf() const;
+    // What the Trash offers the app to go back to, read (and seals checked)
+    // on a worker; nothing for an app that isn't installed. Whoever holds the
+    // future waits for it before the platform objects go.
+    QFuture<WayBack> wayBack(const Varn& varn, const Fenn& fenn) const;
     // Puts the earlier copy that the Trash offers in place of the installed
     // one, through the same transaction as an install; the replaced copy goes
     // to the Trash. Then reloads the model.
@@ -122,7 +123,7 @@ private:
     QCoro::Task<InstallOutcome> installRelease(QString id, Release release, std::optional<QString> over,
                                                QString name, QStringList bundleIDs,
                                                std::optional<QString> from = std::nullopt);
-    QCoro::Task<WayBack> findWayBack(QStringList bundleIDs, std::optional<QString> current) const;
+    QFuture<WayBack> findWayBack(const QStringList& bundleIDs, const std::optional<QString>& current) const;
     QCoro::Task<InstallOutcome> goBack(QString id, QString name, QStringList bundleIDs, std::optional<QString> over,
                                        std::optional<QString> current);
     QCoro::Task<InstallOutcome> revertApp(Varn varn, QPointer<Fenn> fenn);

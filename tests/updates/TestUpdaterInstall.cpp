@@ -692,6 +692,8 @@ void TestUpdaterInstall::goesBack()
         versions.append(versionAt(item.path).value_or(u"?"_s));
     }
     QCOMPARE(versions, QStringList({u"2.1"_s, u"2.2"_s, u"2.0"_s, u"1.9"_s}));
+    // No record is left of the copy that went back.
+    QCOMPARE(rig_->trash.held.size(), versions.size());
 }
 
 void TestUpdaterInstall::selfGoesBackAndRelaunches()
