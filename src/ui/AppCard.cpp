@@ -400,6 +400,18 @@ bool AppCard::showMenu(const QPoint& globalPosition)
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setAccessibleName(m_varn.name);
+    // The window's look, not the platform's default: a card's surface, its
+    // text, and the app's own colour under the chosen item.
+    QPalette look = menu->palette();
+    look.setColor(QPalette::Window, Theme::bg2());
+    look.setColor(QPalette::Base, Theme::bg2());
+    look.setColor(QPalette::WindowText, Theme::text1());
+    look.setColor(QPalette::Text, Theme::text1());
+    look.setColor(QPalette::ButtonText, Theme::text1());
+    look.setColor(QPalette::Highlight, accent());
+    look.setColor(QPalette::HighlightedText, Theme::ink());
+    menu->setPalette(look);
+    menu->setFont(Fonts::text(13));
     QAction* back = menu->addAction(*title);
     connect(back, &QAction::triggered, this, &AppCard::goBack);
     // Opened from the keyboard, the item is chosen already: Enter takes it.
