@@ -1,20 +1,20 @@
-# bash completion for varnfenn: its options, and the apps that --install= takes.
+# bash completion for varnfenn: its options, and the apps that --install= and --revert= take.
 # Source it, or copy it to ~/.local/share/bash-completion/completions/varnfenn.
 
 _varnfenn()
 {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD-1]}
-    local options="--check --install= --list --json --verbose --snapshot= --size= --phone --help --version"
+    local options="--check --install= --revert= --list --json --verbose --snapshot= --size= --phone --help --version"
     local targets="orvane kestrum lunavo varnfenn"
 
     # With "=" among the word breaks (bash's default), "--install=ke" comes
     # as three words: "--install", "=", "ke".
-    if [[ $prev == --install && $cur == = ]]; then
+    if [[ ($prev == --install || $prev == --revert) && $cur == = ]]; then
         COMPREPLY=($(compgen -W "$targets"))
         return
     fi
-    if [[ $prev == = && ${COMP_WORDS[COMP_CWORD-2]} == --install ]]; then
+    if [[ $prev == = && (${COMP_WORDS[COMP_CWORD-2]} == --install || ${COMP_WORDS[COMP_CWORD-2]} == --revert) ]]; then
         COMPREPLY=($(compgen -W "$targets" -- "$cur"))
         return
     fi
@@ -27,6 +27,10 @@ _varnfenn()
     case $cur in
     --install=*)
         COMPREPLY=($(compgen -P --install= -W "$targets" -- "${cur#--install=}"))
+        return
+        ;;
+    --revert=*)
+        COMPREPLY=($(compgen -P --revert= -W "$targets" -- "${cur#--revert=}"))
         return
         ;;
     --snapshot=*)

@@ -50,11 +50,11 @@ void print(const QString& text)
 // thrown may reach the event loop: a fault of the program itself is said on
 // standard error and ends the process with status 2, never passed off as a
 // result of the check.
-QCoro::Task<void> endWith(CheckRun& run, std::optional<QString> target)
+QCoro::Task<void> endWith(CheckRun& run, std::optional<QString> target, InstallReport::Way way)
 {
     int status = 2;
     try {
-        QCoro::Task<int> checking = run.run(std::move(target));
+        QCoro::Task<int> checking = run.run(std::move(target), way);
         status = co_await checking;
     } catch (const std::exception& error) {
         TerminalLine::standardError().say(QStringLiteral("varnfenn: the check run stopped: ")
@@ -133,6 +133,10 @@ int AppDelegate::checkRun(int& argc, char** argv)
     CheckFeedback feedback({terminal, m_options.verbose, logFile});
     CheckRun run(fenn, updater, ownVersion, m_options.json ? static_cast<CheckOutput&>(json) : lines, &feedback);
     // The run starts once the event loop turns, after the launch sequence.
-    QTimer::singleShot(0, &app, [this, &run] { endWith(run, m_options.install); });
+    // An install asked for wins over a way back asked for in the same line.
+    const bool back = !m_options.install && m_options.revert;
+    const std::optional<QString> target = back ? m_options.revert : m_options.install;
+    const InstallReport::Way way = back ? InstallReport::Way::Revert : InstallReport::Way::Install;
+    QTimer::singleShot(0, &app, [&run, target, way] { endWith(run, target, way); });
     return app.exec();
 }

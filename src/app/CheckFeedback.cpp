@@ -56,10 +56,20 @@ void CheckFeedback::clear()
 
 void CheckFeedback::failed(const QString& name, const InstallFailed& failure)
 {
+    say(QStringLiteral("the install of ") + name, failure);
+}
+
+void CheckFeedback::failedGoingBack(const QString& name, const InstallFailed& failure)
+{
+    say(QStringLiteral("going back to an earlier ") + name, failure);
+}
+
+void CheckFeedback::say(const QString& what, const InstallFailed& failure)
+{
     if (m_setup.verbose)
         return;
     const QString why = failure.reason.isEmpty() ? failure.sentence : failure.reason;
     const QString log = m_setup.logFile ? m_setup.logFile() : QString();
-    m_setup.terminal.say(QStringLiteral("varnfenn: the install of ") + name + QStringLiteral(" failed: ") + why
+    m_setup.terminal.say(QStringLiteral("varnfenn: ") + what + QStringLiteral(" failed: ") + why
                          + (log.isEmpty() ? QString() : QStringLiteral(" (log: ") + log + QLatin1Char(')')));
 }

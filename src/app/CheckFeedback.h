@@ -38,8 +38,11 @@ public:
     void clear();
     // The one line after a failed install, unless verbose.
     void failed(const QString& name, const InstallFailed& failure);
+    // The same after a failed way back.
+    void failedGoingBack(const QString& name, const InstallFailed& failure);
 
 private:
+    void say(const QString& what, const InstallFailed& failure);
     void follow(const Updater& updater, const QString& id, qint64 size);
 
     Setup m_setup;

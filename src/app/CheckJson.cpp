@@ -31,7 +31,8 @@ CheckJson::CheckJson(Setup setup)
              {QStringLiteral("manifest"), QJsonValue::Null},
              {QStringLiteral("apps"), QJsonArray()},
              {QStringLiteral("self"), QJsonValue::Null},
-             {QStringLiteral("install"), QJsonValue::Null}}
+             {QStringLiteral("install"), QJsonValue::Null},
+             {QStringLiteral("revert"), QJsonValue::Null}}
 {
 }
 
@@ -58,10 +59,11 @@ void CheckJson::report(const CheckReport& report)
 
 void CheckJson::install(const InstallReport& install)
 {
+    const QString key = install.way == InstallReport::Way::Revert ? QStringLiteral("revert") : QStringLiteral("install");
     QJsonObject result{{QStringLiteral("target"), install.target}};
     if (!install.outcome) {
         result.insert(QStringLiteral("result"), QStringLiteral("unknown-target"));
-        m_root.insert(QStringLiteral("install"), result);
+        m_root.insert(key, result);
         return;
     }
     result.insert(QStringLiteral("name"), install.app ? install.app->name : OwnApp::name);
@@ -70,6 +72,10 @@ void CheckJson::install(const InstallReport& install)
         result.insert(QStringLiteral("result"), QStringLiteral("installed"));
         result.insert(QStringLiteral("version"), installed->version);
         result.insert(QStringLiteral("path"), installed->where);
+    } else if (const auto* reverted = std::get_if<AppReverted>(&outcome)) {
+        result.insert(QStringLiteral("result"), QStringLiteral("reverted"));
+        result.insert(QStringLiteral("version"), reverted->version);
+        result.insert(QStringLiteral("path"), reverted->where);
     } else if (const auto* nothing = std::get_if<NothingToDo>(&outcome)) {
         result.insert(QStringLiteral("result"), QStringLiteral("nothing-to-do"));
         result.insert(QStringLiteral("why"), why(nothing->why));
@@ -84,7 +90,7 @@ void CheckJson::install(const InstallReport& install)
     } else {
         result.insert(QStringLiteral("result"), QStringLiteral("abandoned"));
     }
-    m_root.insert(QStringLiteral("install"), result);
+    m_root.insert(key, result);
 }
 
 void CheckJson::finish()

@@ -35,6 +35,10 @@ void CheckLines::install(const InstallReport& install)
 {
     if (!install.outcome)
         return;
+    if (install.way == InstallReport::Way::Revert) {
+        revert(install);
+        return;
+    }
     const auto* failed = std::get_if<InstallFailed>(&*install.outcome);
     if (!install.app) {
         // This program: with nothing newer, the report was all; else a newer
@@ -54,4 +58,20 @@ void CheckLines::install(const InstallReport& install)
     }
     // Nothing to do: the line names the copy that is there, "?" for none.
     m_print(QStringLiteral("installed ") + name + QLatin1Char(' ') + install.listed.value_or(QStringLiteral("?")));
+}
+
+void CheckLines::revert(const InstallReport& revert)
+{
+    const InstallOutcome& outcome = *revert.outcome;
+    const QString name = revert.app ? revert.app->name : OwnApp::name;
+    if (const auto* failed = std::get_if<InstallFailed>(&outcome)) {
+        m_print(QStringLiteral("revert failed: ") + failed->sentence);
+    } else if (const auto* reverted = std::get_if<AppReverted>(&outcome)) {
+        // This program starts again from the earlier copy.
+        m_print(revert.app ? QStringLiteral("reverted ") + name + QLatin1Char(' ') + reverted->version
+                           : QStringLiteral("relaunching"));
+    } else if (std::holds_alternative<NothingToDo>(outcome)) {
+        m_print(QStringLiteral("revert failed: ") + name
+                + QStringLiteral(" is being installed right now. Nothing was changed."));
+    }
 }

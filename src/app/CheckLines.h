@@ -16,5 +16,7 @@ public:
     void install(const InstallReport& install) override;
 
 private:
+    void revert(const InstallReport& revert);
+
     Print m_print;
 };

@@ -23,8 +23,10 @@ struct CheckReport {
     std::optional<Release> ownUpdate;
 };
 
-// How the install that the command line asked for ended.
+// How the install (or the way back) that the command line asked for ended.
 struct InstallReport {
+    enum class Way { Install, Revert };
+
     QString target;
     // The catalogue entry it names; nothing for this program or a target that names nothing.
     std::optional<Varn> app;
@@ -33,6 +35,7 @@ struct InstallReport {
     // The version the model lists for the app once the install is over (this
     // program's own for itself).
     std::optional<QString> listed;
+    Way way = Way::Install;
 };
 
 // Where a check run's results go: lines as they come, or one document at the end.

@@ -11,16 +11,16 @@ CheckRun::CheckRun(Fenn& fenn, Updater& updater, std::optional<QString> ownVersi
 {
 }
 
-QCoro::Task<int> CheckRun::run(std::optional<QString> target)
+QCoro::Task<int> CheckRun::run(std::optional<QString> target, InstallReport::Way way)
 {
-    const int status = co_await steps(std::move(target));
+    const int status = co_await steps(std::move(target), way);
     if (m_feedback)
         m_feedback->clear();
     m_output.finish();
     co_return status;
 }
 
-QCoro::Task<int> CheckRun::steps(std::optional<QString> target)
+QCoro::Task<int> CheckRun::steps(std::optional<QString> target, InstallReport::Way way)
 {
     if (m_feedback)
         m_feedback->checking();
@@ -36,12 +36,19 @@ QCoro::Task<int> CheckRun::steps(std::optional<QString> target)
     report();
     if (!target)
         co_return 0;
-    if (Varn::named(m_fenn.catalogue(), *target))
+    const bool back = way == InstallReport::Way::Revert;
+    // One statement per co_await: g++ 12 mishandles temporaries of a
+    // conditional that live across it.
+    if (Varn::named(m_fenn.catalogue(), *target) && back)
+        co_await revertApp(*target);
+    else if (Varn::named(m_fenn.catalogue(), *target))
         co_await installApp(*target);
+    else if (*target == Updater::selfID && back)
+        co_await revertSelf();
     else if (*target == Updater::selfID)
         co_await installSelf();
     else
-        m_output.install({*target, std::nullopt, std::nullopt, std::nullopt});
+        m_output.install({*target, std::nullopt, std::nullopt, std::nullopt, way});
     co_return 0;
 }
 
@@ -91,4 +98,33 @@ QCoro::Task<void> CheckRun::installSelf()
             m_feedback->failed(OwnApp::name, *failed);
     }
     m_output.install({Updater::selfID, std::nullopt, outcome, m_ownVersion});
+}
+
+QCoro::Task<void> CheckRun::revertApp(const QString& id)
+{
+    const Varn varn = *Varn::named(m_fenn.catalogue(), id);
+    if (m_feedback)
+        m_feedback->installing(m_updater, id, 0); // its steps; nothing is downloaded
+    const InstallOutcome outcome = co_await m_updater.revert(varn, m_fenn);
+    if (m_feedback) {
+        m_feedback->clear();
+        if (const auto* failed = std::get_if<InstallFailed>(&outcome))
+            m_feedback->failedGoingBack(varn.name, *failed);
+    }
+    const auto copy = m_fenn.installed().constFind(id);
+    const std::optional<QString> listed = copy != m_fenn.installed().cend() ? copy->version : std::nullopt;
+    m_output.install({id, varn, outcome, listed, InstallReport::Way::Revert});
+}
+
+QCoro::Task<void> CheckRun::revertSelf()
+{
+    if (m_feedback)
+        m_feedback->installing(m_updater, Updater::selfID, 0);
+    const InstallOutcome outcome = co_await m_updater.revertSelf();
+    if (m_feedback) {
+        m_feedback->clear();
+        if (const auto* failed = std::get_if<InstallFailed>(&outcome))
+            m_feedback->failedGoingBack(OwnApp::name, *failed);
+    }
+    m_output.install({Updater::selfID, std::nullopt, outcome, m_ownVersion, InstallReport::Way::Revert});
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/CheckOutput.h"
+
 #include <QString>
 
 #include <QCoroTask>
@@ -21,14 +23,17 @@ public:
     CheckRun(Fenn& fenn, Updater& updater, std::optional<QString> ownVersion, CheckOutput& output,
              CheckFeedback* feedback = nullptr);
 
-    // The exit status: 1 when the check found a problem, else 0.
-    QCoro::Task<int> run(std::optional<QString> target);
+    // The exit status: 1 when the check found a problem, else 0. way: what
+    // to do with the target, install it or go back to its earlier copy.
+    QCoro::Task<int> run(std::optional<QString> target, InstallReport::Way way = InstallReport::Way::Install);
 
 private:
-    QCoro::Task<int> steps(std::optional<QString> target);
+    QCoro::Task<int> steps(std::optional<QString> target, InstallReport::Way way);
     void report();
     QCoro::Task<void> installApp(const QString& id);
     QCoro::Task<void> installSelf();
+    QCoro::Task<void> revertApp(const QString& id);
+    QCoro::Task<void> revertSelf();
 
     Fenn& m_fenn;
     Updater& m_updater;

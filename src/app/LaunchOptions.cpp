@@ -18,6 +18,7 @@ LaunchOptions LaunchOptions::parse(const QStringList& arguments)
     LaunchOptions options;
     options.check = arguments.contains(QStringLiteral("--check"));
     options.install = valueOf(arguments, QLatin1StringView("--install="));
+    options.revert = valueOf(arguments, QLatin1StringView("--revert="));
     options.list = arguments.contains(QStringLiteral("--list"));
     options.snapshot = valueOf(arguments, QLatin1StringView("--snapshot="));
     options.size = valueOf(arguments, QLatin1StringView("--size="));
@@ -31,7 +32,7 @@ LaunchOptions LaunchOptions::parse(const QStringList& arguments)
 
 LaunchOptions::Run LaunchOptions::run() const
 {
-    if (check || install)
+    if (check || install || revert)
         return Run::Check;
     if (list)
         return Run::List;

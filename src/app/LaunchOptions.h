@@ -14,6 +14,7 @@ struct LaunchOptions {
 
     bool check = false;                 // "--check"
     std::optional<QString> install;     // "--install=<id>"
+    std::optional<QString> revert;      // "--revert=<id>": back to the earlier copy in the Trash
     bool list = false;                  // "--list"
     std::optional<QString> snapshot;    // "--snapshot=<path>"
     std::optional<QString> size;        // "--size=<w>x<h>", raw
@@ -25,7 +26,7 @@ struct LaunchOptions {
 
     static LaunchOptions parse(const QStringList& arguments);
 
-    // Check run first, then list run, else a window run.
+    // Check run first (with --install= or --revert=; the install when both), then list run, else a window run.
     Run run() const;
     // The two numbers of "--size=", when it gives exactly two.
     std::optional<QSizeF> snapshotSize() const;

@@ -15,8 +15,11 @@
 #include "updates/Updater.h"
 
 #include <QDesktopServices>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -25,6 +28,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
+#include <utility>
 
 AppCard::AppCard(Varn varn, int number, Fenn& fenn, Updater& updater, Setup setup, QWidget* parent)
     : QWidget(parent)
@@ -41,13 +45,28 @@ AppCard::AppCard(Varn varn, int number, Fenn& fenn, Updater& updater, Setup setu
     build();
 
     connect(&m_fenn, &Fenn::installedChanged, this, &AppCard::refresh);
+    // The model reloads when the window becomes active again: the Trash may
+    // have changed meanwhile, so it is read again then too.
+    connect(&m_fenn, &Fenn::installedChanged, this, [this] { seekWayBack(); });
     connect(&m_updater, &Updater::jobsChanged, this, &AppCard::refresh);
     connect(&m_updater, &Updater::manifestChanged, this, &AppCard::refresh);
+    connect(&m_seeking, &QFutureWatcher<WayBack>::finished, this, [this] {
+        m_wayBack = m_seeking.result().copy;
+        // Something changed while the Trash was read: read it again.
+        if (std::exchange(m_seekAgain, false)) {
+            seekWayBack();
+            return;
+        }
+        Q_EMIT wayBackChanged();
+    });
     connect(&m_icon, &QFutureWatcher<QImage>::finished, this, [this] {
         const QImage icon = m_icon.result();
         m_iconView->setPixmap(QPixmap::fromImage(icon));
     });
     refresh();
+    // Once the event loop turns: the card is whole, and whoever made it can
+    // listen for the answer.
+    QMetaObject::invokeMethod(this, [this] { seekWayBack(); }, Qt::QueuedConnection);
 }
 
 AppCard::~AppCard()
@@ -55,6 +74,8 @@ AppCard::~AppCard()
     // The worker may be reading the icon through the workspace, which is only
     // promised to outlive the card; a single small file, so the wait is short.
     m_icon.waitForFinished();
+    // The same for the Trash's reading, which uses the platform's Trash and seal.
+    m_seeking.waitForFinished();
 }
 
 QColor AppCard::accent() const
@@ -348,4 +369,89 @@ void AppCard::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     }
     QWidget::mouseDoubleClickEvent(event);
+}
+
+void AppCard::seekWayBack()
+{
+    // One reading of the Trash at a time; a change meanwhile reads it again.
+    if (m_seeking.isRunning()) {
+        m_seekAgain = true;
+        return;
+    }
+    m_seeking.setFuture(m_updater.wayBack(m_varn, m_fenn));
+}
+
+std::optional<QString> AppCard::wayBackTitle() const
+{
+    const auto job = m_updater.jobs().constFind(m_varn.id);
+    const bool busy = job != m_updater.jobs().cend() && !job->failed;
+    if (!m_wayBack || busy || !m_fenn.installed().contains(m_varn.id))
+        return std::nullopt;
+    return QStringLiteral("Go back to ") + m_wayBack->version;
+}
+
+bool AppCard::showMenu(const QPoint& globalPosition)
+{
+    const std::optional<QString> title = wayBackTitle();
+    if (!title)
+        return false;
+    if (m_menu)
+        m_menu->close();
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setAccessibleName(m_varn.name);
+    // The window's look, not the platform's default: a card's surface, its
+    // text, and the app's own colour under the chosen item.
+    QPalette look = menu->palette();
+    look.setColor(QPalette::Window, Theme::bg2());
+    look.setColor(QPalette::Base, Theme::bg2());
+    look.setColor(QPalette::WindowText, Theme::text1());
+    look.setColor(QPalette::Text, Theme::text1());
+    look.setColor(QPalette::ButtonText, Theme::text1());
+    look.setColor(QPalette::Highlight, accent());
+    look.setColor(QPalette::HighlightedText, Theme::ink());
+    menu->setPalette(look);
+    menu->setFont(Fonts::text(13));
+    QAction* back = menu->addAction(*title);
+    connect(back, &QAction::triggered, this, &AppCard::goBack);
+    // Opened from the keyboard, the item is chosen already: Enter takes it.
+    menu->setActiveAction(back);
+    m_menu = menu;
+    menu->popup(globalPosition);
+    return true;
+}
+
+void AppCard::contextMenuEvent(QContextMenuEvent* event)
+{
+    // From the keyboard: beside the control that has the focus, else the card's corner.
+    QPoint at = event->globalPos();
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        const QWidget* focused = focusWidget() && isAncestorOf(focusWidget()) ? focusWidget() : this;
+        at = focused->mapToGlobal(QPoint(0, focused->height()));
+    }
+    if (showMenu(at))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void AppCard::keyPressEvent(QKeyEvent* event)
+{
+    // Shift+F10, the other key for a context menu; Qt sends the menu key's
+    // as a context menu event of its own.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos(), event->modifiers());
+        contextMenuEvent(&menu);
+        if (menu.isAccepted()) {
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void AppCard::goBack()
+{
+    // Runs on by itself, as an update does; the job shows in the card.
+    m_updater.revert(m_varn, m_fenn);
 }

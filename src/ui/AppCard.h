@@ -1,9 +1,12 @@
 #pragma once
 
 #include "catalogue/Varn.h"
+#include "updates/WayBack.h"
 
 #include <QFutureWatcher>
 #include <QImage>
+#include <QMenu>
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
@@ -57,6 +60,11 @@ public:
     // What the card tells assistive technology besides its name: the
     // installed version or "Not installed", the tagline, and the state.
     QString accessibleSummary() const;
+    // "Go back to 2.0" when the Trash holds an earlier copy of the app that
+    // passes its seal and no install of it runs: the context menu's one item.
+    std::optional<QString> wayBackTitle() const;
+    // The context menu while it is open.
+    QMenu* contextMenu() const { return m_menu; }
 
     // "No. 03": two digits at least.
     static QString numberText(int number);
@@ -67,11 +75,17 @@ public:
     // The content's height at a width, but never under the card's minimum.
     int heightForWidth(int width) const override;
 
+Q_SIGNALS:
+    // The Trash was read again for a way back (it may be the same as before).
+    void wayBackChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void build();
@@ -80,6 +94,10 @@ private:
     void loadIcon(const std::optional<QString>& location);
     void startUpdate();
     void open();
+    // Asks the updater what the Trash holds to go back to (off the main thread).
+    void seekWayBack();
+    bool showMenu(const QPoint& globalPosition);
+    void goBack();
 
     Varn m_varn;
     int m_number;
@@ -90,6 +108,10 @@ private:
     Action m_action = Action::Get;
 
     std::optional<std::optional<QString>> m_iconFor; // the location the icon was loaded for
+    std::optional<EarlierCopy> m_wayBack;
+    QFutureWatcher<WayBack> m_seeking;
+    bool m_seekAgain = false;
+    QPointer<QMenu> m_menu;
     QFutureWatcher<QImage> m_icon;
 
     Mono* m_version = nullptr;

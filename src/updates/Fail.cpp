@@ -70,3 +70,32 @@ Fail Fail::noSpace(const QString& name, const QString& details)
 {
     return {QStringLiteral("There isn't enough free space to install %1: %2 Nothing was changed.").arg(name, details)};
 }
+
+Fail Fail::notInstalled(const QString& name)
+{
+    return {QStringLiteral("%1 isn't installed, so there is no earlier version to go back to. Nothing was changed.")
+                .arg(name)};
+}
+
+Fail Fail::noEarlierCopy(const QString& name)
+{
+    return {QStringLiteral("The Trash holds no earlier version of %1 to go back to. Nothing was changed.").arg(name)};
+}
+
+Fail Fail::earlierUnsealed(const QString& name, const QString& version)
+{
+    return {QStringLiteral("%1 %2 in the Trash doesn't pass its seal, so it wasn't put back. Nothing was changed.")
+                .arg(name, version)};
+}
+
+Fail Fail::earlierChanged(const QString& name)
+{
+    return {QStringLiteral("The earlier %1 in the Trash changed while it was checked, so it wasn't put back. "
+                           "Nothing was changed.")
+                .arg(name)};
+}
+
+QString Fail::couldNotGoBack(const QString& name, const QString& description)
+{
+    return QStringLiteral("Couldn't go back to the earlier %1: %2").arg(name, description);
+}

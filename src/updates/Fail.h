@@ -28,6 +28,13 @@ struct Fail {
     static Fail noSpace(const QString& name, const QString& details);
     static QString couldNotUpdate(const QString& name, const QString& description);
 
+    // Going back to an earlier copy from the Trash.
+    static Fail notInstalled(const QString& name);
+    static Fail noEarlierCopy(const QString& name);
+    static Fail earlierUnsealed(const QString& name, const QString& version);
+    static Fail earlierChanged(const QString& name);
+    static QString couldNotGoBack(const QString& name, const QString& description);
+
     // The same sentence, with what the platform said behind it.
     Fail because(const QString& platformReason) const { return {text, platformReason}; }
 };

@@ -77,11 +77,15 @@ QCoro::Task<InstallOutcome> Install::run()
     // Last: relaunching quits this program.
     if (m_relaunch && m_means.relaunch)
         m_means.relaunch(*m_relaunch);
+    if (m_order.from)
+        co_return AppReverted{*placed, QString::fromStdString(m_order.release.version)};
     co_return AppInstalled{*placed, QString::fromStdString(m_order.release.version)};
 }
 
 QCoro::Task<Outcome<QString>> Install::steps(const WorkFolder& work)
 {
+    if (m_order.from)
+        co_return co_await stepsBack(*m_order.from);
     const QString version = QString::fromStdString(m_order.release.version);
     if (Outcome<void> space = checkSpace(); !space)
         co_return space.error();
@@ -108,10 +112,38 @@ QCoro::Task<Outcome<QString>> Install::steps(const WorkFolder& work)
         co_return build.error();
     if (Outcome<void> sealed = co_await checkSeal(*bundle); !sealed)
         co_return sealed.error();
+    co_return co_await put(*bundle);
+}
 
+// The earlier copy is checked where it lies in the Trash, as a download is in
+// the work folder, then takes the same way into place; the record names where
+// it came from, so that however this ends it is in place or back in the Trash.
+QCoro::Task<Outcome<QString>> Install::stepsBack(const QString& earlier)
+{
+    const QString version = QString::fromStdString(m_order.release.version);
+    m_board.show(Job::checkingEarlier(m_order.name, version));
+    if (Outcome<void> build = checkBundle(earlier); !build)
+        co_return Fail::earlierChanged(m_order.name);
+    if (Outcome<void> sealed = co_await checkSeal(earlier); !sealed) {
+        if (const Fail* fail = std::get_if<Fail>(&sealed.error()))
+            co_return Fail::earlierUnsealed(m_order.name, version).because(fail->reason);
+        co_return sealed.error();
+    }
+    m_record.from = earlier;
+    co_return co_await put(earlier);
+}
+
+QCoro::Task<Outcome<QString>> Install::put(const QString& bundle)
+{
     if (m_order.id == self)
-        co_return co_await putSelf(*bundle);
-    co_return co_await putApp(*bundle);
+        co_return co_await putSelf(bundle);
+    co_return co_await putApp(bundle);
+}
+
+Job Install::putting() const
+{
+    const QString version = QString::fromStdString(m_order.release.version);
+    return m_order.from ? Job::goingBack(m_order.name, version) : Job::installing(m_order.name, version);
 }
 
 bool Install::rightApp() const
@@ -261,7 +293,7 @@ QCoro::Task<Outcome<QString>> Install::putApp(const QString& bundle)
     if (!wasRunning)
         co_return wasRunning.error();
 
-    m_board.show(Job::installing(m_order.name, QString::fromStdString(m_order.release.version)));
+    m_board.show(putting());
     Swap swap({m_means.platform.trash, m_means.platform.registry, m_ledger}, m_record);
     const Outcome<void> swapped = co_await swap.into(bundle, target);
     m_settled = swap.settled();
@@ -278,7 +310,7 @@ QCoro::Task<Outcome<QString>> Install::putSelf(const QString& bundle)
     if (!m_means.own.bundlePath)
         co_return PlatformError{QStringLiteral("This copy doesn't run from an app bundle.")};
     const QString target = *m_means.own.bundlePath;
-    m_board.show(Job::installing(m_order.name, QString::fromStdString(m_order.release.version)));
+    m_board.show(putting());
     Swap swap({m_means.platform.trash, m_means.platform.registry, m_ledger}, m_record);
     const Outcome<void> swapped = co_await swap.into(bundle, target);
     m_settled = swap.settled();
@@ -301,6 +333,8 @@ InstallOutcome Install::stopped(const Stop& stop) const
     if (const Fail* fail = std::get_if<Fail>(&stop))
         return InstallFailed{fail->text, fail->reason};
     if (const PlatformError* error = std::get_if<PlatformError>(&stop))
-        return InstallFailed{Fail::couldNotUpdate(m_order.name, error->description), error->description};
+        return InstallFailed{m_order.from ? Fail::couldNotGoBack(m_order.name, error->description)
+                                          : Fail::couldNotUpdate(m_order.name, error->description),
+                             error->description};
     return Abandoned{};
 }

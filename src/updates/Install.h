@@ -23,7 +23,8 @@ class WorkFolder;
 
 // One install of one release, from the check of its bundle identifier to the
 // swap into place. Every step shows in the app's job while it runs; the end
-// is returned, and the work folder goes however it ends.
+// is returned, and the work folder goes however it ends. Going back to an
+// earlier copy from the Trash is the same transaction without the download.
 class Install {
 public:
     struct Order {
@@ -32,6 +33,9 @@ public:
         std::optional<QString> over; // the installed copy to replace
         QString name;                // the display name
         QStringList bundleIDs;       // the catalogue's, current first
+        // Going back: the earlier copy in the Trash, put in place instead of
+        // a download; the release names its identifier, version and build.
+        std::optional<QString> from = {};
     };
     struct Means {
         Platform platform;
@@ -49,6 +53,9 @@ public:
 private:
     // The installed bundle's path.
     QCoro::Task<Outcome<QString>> steps(const WorkFolder& work);
+    QCoro::Task<Outcome<QString>> stepsBack(const QString& earlier);
+    QCoro::Task<Outcome<QString>> put(const QString& bundle);
+    Job putting() const;
     bool rightApp() const;
     QCoro::Task<Outcome<QString>> download(const QString& destination);
     Outcome<void> checkSpace() const;

@@ -15,6 +15,12 @@ struct AppInstalled {
     QString version; // the release's version
 };
 
+// An earlier copy from the Trash is back in place; the one it replaced is in the Trash.
+struct AppReverted {
+    QString where;   // the bundle's path
+    QString version; // the earlier copy's version
+};
+
 // Nothing was downloaded or changed, and why.
 struct NothingToDo {
     enum class Why {
@@ -32,4 +38,4 @@ struct InstallFailed {
     QString reason;   // the platform's own words, for the log; may be empty
 };
 
-using InstallOutcome = std::variant<AppInstalled, NothingToDo, InstallFailed, Abandoned>;
+using InstallOutcome = std::variant<AppInstalled, NothingToDo, InstallFailed, Abandoned, AppReverted>;

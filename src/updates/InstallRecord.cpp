@@ -11,11 +11,13 @@ QString InstallRecord::staged() const
 
 QByteArray InstallRecord::toJson() const
 {
-    const QJsonObject object{{QStringLiteral("id"), id},
-                             {QStringLiteral("work"), work},
-                             {QStringLiteral("target"), target},
-                             {QStringLiteral("staging"), staging},
-                             {QStringLiteral("fresh"), fresh}};
+    QJsonObject object{{QStringLiteral("id"), id},
+                       {QStringLiteral("work"), work},
+                       {QStringLiteral("target"), target},
+                       {QStringLiteral("staging"), staging},
+                       {QStringLiteral("fresh"), fresh}};
+    if (!from.isEmpty())
+        object.insert(QStringLiteral("from"), from);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -35,8 +37,14 @@ std::optional<InstallRecord> InstallRecord::fromJson(const QByteArray& bytes)
                          object.value(QStringLiteral("target")).toString(),
                          object.value(QStringLiteral("staging")).toString(),
                          object.value(QStringLiteral("fresh")).toString()};
+    // Only an install that goes back names where its copy came from.
+    if (const QJsonValue from = object.value(QStringLiteral("from")); !from.isUndefined()) {
+        if (!from.isString())
+            return std::nullopt;
+        record.from = from.toString();
+    }
     // Only absolute places: a record is never read relative to where a run happens to be.
-    for (const QString* path : {&record.work, &record.target, &record.staging}) {
+    for (const QString* path : {&record.work, &record.target, &record.staging, &record.from}) {
         if (!path->isEmpty() && !QFileInfo(*path).isAbsolute())
             return std::nullopt;
     }

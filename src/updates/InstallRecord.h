@@ -14,6 +14,7 @@ struct InstallRecord {
     QString target = {};  // where the app goes
     QString staging = {}; // the private folder beside the target, named before it is made
     QString fresh = {};   // the new bundle's identity once fully in the staging folder (FileMoves::identity)
+    QString from = {};    // going back: where the earlier copy lay in the Trash, where it returns if unused
 
     // The new bundle's place inside the staging folder: the target's name, so
     // an old copy that changes places with it shows under its own name.

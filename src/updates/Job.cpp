@@ -30,3 +30,13 @@ Job Job::failure(const QString& message)
 {
     return {std::nullopt, message, true};
 }
+
+Job Job::checkingEarlier(const QString& name, const QString& version)
+{
+    return {std::nullopt, QStringLiteral("Checking %1 %2 from the Trash\u2026").arg(name, version), false};
+}
+
+Job Job::goingBack(const QString& name, const QString& version)
+{
+    return {std::nullopt, QStringLiteral("Going back to %1 %2\u2026").arg(name, version), false};
+}

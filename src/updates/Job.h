@@ -19,6 +19,8 @@ struct Job {
     static Job closing(const QString& name);
     static Job waiting(const QString& name);
     static Job installing(const QString& name, const QString& version);
+    static Job checkingEarlier(const QString& name, const QString& version);
+    static Job goingBack(const QString& name, const QString& version);
     static Job failure(const QString& message);
 };
 

@@ -96,6 +96,14 @@ bool Leftovers::settle(const InstallRecord& record, QStringList& done) const
         return true;
     const QString staged = record.staged();
     const QString name = QFileInfo(record.target).fileName();
+    if (record.fresh.isEmpty() && !record.from.isEmpty() && lies(staged) && !lies(record.from)) {
+        // Died right after taking the earlier copy out of the Trash: it goes back, whole.
+        if (const Result<void> back = FileMoves::move(staged, record.from); !back) {
+            done.append(QStringLiteral("kept the earlier %1 at %2: %3").arg(name, staged, back.error().description));
+            return false;
+        }
+        done.append(QStringLiteral("put the earlier %1 back in the Trash").arg(name));
+    }
     if (record.fresh.isEmpty()) {
         // Died while the new copy was still being made: only a part of it is there.
         FileMoves::remove(record.staging);
@@ -105,20 +113,31 @@ bool Leftovers::settle(const InstallRecord& record, QStringList& done) const
     if (FileMoves::identity(record.target) == record.fresh) {
         // The new copy is in place: what waits beside it is the old one, for the Trash.
         if (lies(staged)) {
-            if (const Result<void> trashed = m_trash.moveToTrash(staged); !trashed) {
+            if (const Result<void> trashed = m_trash.moveToTrash(staged, record.target); !trashed) {
                 done.append(QStringLiteral("kept the replaced %1 at %2: %3").arg(name, staged, trashed.error().description));
                 return false; // tried again at the next start, never deleted
             }
             done.append(QStringLiteral("moved the replaced %1 to the Trash").arg(name));
         }
+        if (!record.from.isEmpty())
+            m_trash.forget(record.from); // the earlier copy taken from the Trash is back in place
     } else if (FileMoves::identity(staged) == record.fresh) {
-        if (lies(record.target)) {
+        if (lies(record.target) && !record.from.isEmpty()) {
+            // Going back never happened: the earlier copy returns to the Trash, under its record.
+            if (const Result<void> back = FileMoves::move(staged, record.from); !back) {
+                done.append(QStringLiteral("kept the earlier %1 at %2: %3").arg(name, staged, back.error().description));
+                return false;
+            }
+            done.append(QStringLiteral("put the earlier %1 back in the Trash").arg(name));
+        } else if (lies(record.target)) {
             // The exchange never happened, or was undone: the old copy is in place.
             FileMoves::remove(staged);
             done.append(QStringLiteral("removed the unused new copy of %1").arg(name));
         } else if (const Result<void> moved = FileMoves::move(staged, record.target); moved) {
             // Nothing in place: the old copy went to the Trash before the move, or this was a first install.
             done.append(QStringLiteral("put the new %1 in place").arg(name));
+            if (!record.from.isEmpty())
+                m_trash.forget(record.from);
         } else {
             done.append(QStringLiteral("couldn't put the new %1 in place: %2").arg(name, moved.error().description));
             return false;

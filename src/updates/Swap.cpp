@@ -56,7 +56,7 @@ QCoro::Task<Outcome<void>> Swap::into(QString bundle, QString target)
     }
     m_record.fresh = FileMoves::identity(staged);
     if (Outcome<void> noted = note(); !noted) {
-        FileMoves::remove(m_record.staging);
+        drop(staged);
         co_return noted;
     }
     StopPoint::reach("staged");
@@ -65,12 +65,16 @@ QCoro::Task<Outcome<void>> Swap::into(QString bundle, QString target)
     // copy the Trash wouldn't take (then the record keeps it for the next start).
     if (m_settled) {
         if (occupied(staged) && FileMoves::identity(staged) == m_record.fresh)
-            FileMoves::remove(staged);
-        QDir().rmdir(m_record.staging);
+            drop(staged);
+        if (m_settled)
+            QDir().rmdir(m_record.staging);
     }
     // After a failure the old copy is in place as it was: nothing to register.
     if (!replaced)
         co_return replaced;
+    // The earlier copy is back where it lived: the Trash no longer holds it.
+    if (!m_record.from.isEmpty())
+        m_means.trash.forget(m_record.from);
     // The registry only learns where the app is; a failure there leaves the
     // app in place and working. On a worker: its entry is committed with a
     // data sync, which can make the file system flush the whole fresh bundle
@@ -112,7 +116,9 @@ Outcome<void> Swap::replace(const QString& staged, const QString& target)
 
 Outcome<void> Swap::trashOld(const QString& staged, const QString& target)
 {
-    const Result<void> trashed = m_means.trash.moveToTrash(staged);
+    // Recorded with the app's own place: a restore from the Trash puts it
+    // where it lived, not into this private folder.
+    const Result<void> trashed = m_means.trash.moveToTrash(staged, target);
     if (trashed)
         return {};
     // The old copy goes back in place and the install fails: what is at the
@@ -125,4 +131,22 @@ Outcome<void> Swap::trashOld(const QString& staged, const QString& target)
               qUtf8Printable(staged));
     m_settled = false;
     return {};
+}
+
+void Swap::drop(const QString& staged)
+{
+    if (m_record.from.isEmpty()) {
+        FileMoves::remove(staged);
+        QDir().rmdir(m_record.staging);
+        return;
+    }
+    // An earlier copy taken from the Trash is the user's: it goes back there,
+    // under its record, and is never deleted.
+    if (const Result<void> back = FileMoves::move(staged, m_record.from); !back) {
+        qCWarning(installLog, "%s: the earlier copy waits at %s", qUtf8Printable(back.error().description),
+                  qUtf8Printable(staged));
+        m_settled = false;
+        return;
+    }
+    QDir().rmdir(m_record.staging);
 }

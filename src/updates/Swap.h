@@ -41,6 +41,8 @@ private:
     Outcome<void> stage();
     Outcome<void> replace(const QString& staged, const QString& target);
     Outcome<void> trashOld(const QString& staged, const QString& target);
+    // The new copy won't be used: removed, or, taken from the Trash, put back there.
+    void drop(const QString& staged);
 
     Means m_means;
     InstallRecord& m_record;

@@ -14,6 +14,9 @@
 #include "updates/Relaunch.h"
 
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 #include <chrono>
 
@@ -272,14 +275,92 @@ QCoro::Task<InstallOutcome> Updater::install(const QString& id, const Release& r
     return installRelease(id, release, over, name, bundleIDs);
 }
 
+QFuture<WayBack> Updater::wayBack(const Varn& varn, const Fenn& fenn) const
+{
+    const auto installed = fenn.installed().constFind(varn.id);
+    const std::optional<QString> current =
+        installed != fenn.installed().cend() ? installed->version : std::nullopt;
+    return findWayBack(varn.bundleIDs, current);
+}
+
+QFuture<WayBack> Updater::findWayBack(const QStringList& bundleIDs, const std::optional<QString>& current) const
+{
+    if (!current)
+        return QtFuture::makeReadyFuture(WayBack{});
+    const Trash& trash = m_setup.platform.trash;
+    const CodeSeal& seal = m_setup.platform.seal;
+    return QtConcurrent::run(
+        [&trash, &seal, bundleIDs, version = *current] { return WayBack::find(trash, seal, bundleIDs, version); });
+}
+
+QCoro::Task<InstallOutcome> Updater::revert(const Varn& varn, Fenn& fenn)
+{
+    return revertApp(varn, &fenn);
+}
+
+QCoro::Task<InstallOutcome> Updater::revertApp(Varn varn, QPointer<Fenn> fenn)
+{
+    const auto installed = fenn->installed().constFind(varn.id);
+    const std::optional<QString> over =
+        installed != fenn->installed().cend() ? std::optional(installed->path) : std::nullopt;
+    const std::optional<QString> current = installed != fenn->installed().cend() ? installed->version : std::nullopt;
+    const QPointer<Updater> alive(this);
+    const InstallOutcome outcome = co_await goBack(varn.id, varn.name, varn.bundleIDs, over, current);
+    if (alive && fenn)
+        fenn->reload();
+    co_return outcome;
+}
+
+QCoro::Task<InstallOutcome> Updater::revertSelf()
+{
+    const std::optional<QString> over = m_setup.own.bundlePath;
+    const std::optional<QString> current = over ? m_setup.own.version : std::nullopt;
+    // Named, not temporaries: g++ 12 may destroy temporaries of a co_await expression twice.
+    const QStringList bundleIDs{m_setup.own.bundleID};
+    co_return co_await goBack(selfID, OwnApp::name, bundleIDs, over, current);
+}
+
+QCoro::Task<InstallOutcome> Updater::goBack(QString id, QString name, QStringList bundleIDs,
+                                            std::optional<QString> over, std::optional<QString> current)
+{
+    if (const auto job = m_jobs.constFind(id); job != m_jobs.cend() && !job->failed)
+        co_return NothingToDo{NothingToDo::Why::AlreadyRunning};
+    const QPointer<Updater> alive(this);
+    InstallOutcome outcome = Abandoned{};
+    if (!over || !current) {
+        outcome = InstallFailed{Fail::notInstalled(name).text, QString()};
+    } else {
+        // The platform objects outlive the updater and every task it starts.
+        auto finding = findWayBack(bundleIDs, current);
+        const WayBack found = co_await finding;
+        if (!alive)
+            co_return Abandoned{};
+        if (found.copy) {
+            Release release;
+            release.bundleID = found.copy->bundleID.toStdString();
+            release.version = found.copy->version.toStdString();
+            release.build = found.copy->build.toStdString();
+            // The install records its own end. (Named: see revertSelf.)
+            const std::optional<QString> from = found.copy->path;
+            co_return co_await installRelease(id, std::move(release), over, name, bundleIDs, from);
+        }
+        outcome = InstallFailed{found.unsealed ? Fail::earlierUnsealed(name, *found.unsealed).text
+                                               : Fail::noEarlierCopy(name).text,
+                                 QString()};
+    }
+    record(id, name, outcome);
+    co_return outcome;
+}
+
 QCoro::Task<InstallOutcome> Updater::installRelease(QString id, Release release, std::optional<QString> over,
-                                                    QString name, QStringList bundleIDs)
+                                                    QString name, QStringList bundleIDs,
+                                                    std::optional<QString> from)
 {
     // Decided before anything suspends, so a second press can't slip in.
     if (const auto job = m_jobs.constFind(id); job != m_jobs.cend() && !job->failed)
         co_return NothingToDo{NothingToDo::Why::AlreadyRunning};
     const QPointer<Updater> alive(this);
-    Install install({id, std::move(release), std::move(over), name, std::move(bundleIDs)},
+    Install install({id, std::move(release), std::move(over), name, std::move(bundleIDs), std::move(from)},
                     {m_setup.platform, m_web, m_setup.site.host, m_setup.timing, m_setup.own, m_setup.relaunch},
                     JobBoard(this, id));
     const InstallOutcome outcome = co_await install.run();
@@ -295,6 +376,9 @@ void Updater::record(const QString& id, const QString& name, const InstallOutcom
     if (const auto* installed = std::get_if<AppInstalled>(&outcome)) {
         qCInfo(installLog, "installed %s %s at %s", qUtf8Printable(name), qUtf8Printable(installed->version),
                qUtf8Printable(installed->where));
+    } else if (const auto* reverted = std::get_if<AppReverted>(&outcome)) {
+        qCInfo(installLog, "went back to %s %s at %s", qUtf8Printable(name), qUtf8Printable(reverted->version),
+               qUtf8Printable(reverted->where));
     } else if (const auto* failed = std::get_if<InstallFailed>(&outcome)) {
         qCWarning(installLog, "the install of %s failed: %s%s%s", qUtf8Printable(name),
                   qUtf8Printable(failed->sentence), failed->reason.isEmpty() ? "" : " The platform said: ",

@@ -12,10 +12,12 @@
 #include "updates/Offer.h"
 #include "updates/OwnApp.h"
 #include "updates/Timing.h"
+#include "updates/WayBack.h"
 #include "web/Site.h"
 #include "web/WebClient.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -97,6 +99,17 @@ public:
                                         const std::optional<QString>& over, const QString& name,
                                         const QStringList& bundleIDs);
 
+    // What the Trash offers the app to go back to, read (and seals checked)
+    // on a worker; nothing for an app that isn't installed. Whoever holds the
+    // future waits for it before the platform objects go.
+    QFuture<WayBack> wayBack(const Varn& varn, const Fenn& fenn) const;
+    // Puts the earlier copy that the Trash offers in place of the installed
+    // one, through the same transaction as an install; the replaced copy goes
+    // to the Trash. Then reloads the model.
+    QCoro::Task<InstallOutcome> revert(const Varn& varn, Fenn& fenn);
+    // The same for this program, which then starts again from the earlier copy.
+    QCoro::Task<InstallOutcome> revertSelf();
+
 Q_SIGNALS:
     void manifestChanged();
     void jobsChanged();
@@ -109,7 +122,12 @@ private:
     QCoro::Task<void> checkOnce();
     QCoro::Task<InstallOutcome> updateApp(Varn varn, QPointer<Fenn> fenn);
     QCoro::Task<InstallOutcome> installRelease(QString id, Release release, std::optional<QString> over,
-                                               QString name, QStringList bundleIDs);
+                                               QString name, QStringList bundleIDs,
+                                               std::optional<QString> from = std::nullopt);
+    QFuture<WayBack> findWayBack(const QStringList& bundleIDs, const std::optional<QString>& current) const;
+    QCoro::Task<InstallOutcome> goBack(QString id, QString name, QStringList bundleIDs, std::optional<QString> over,
+                                       std::optional<QString> current);
+    QCoro::Task<InstallOutcome> revertApp(Varn varn, QPointer<Fenn> fenn);
     void record(const QString& id, const QString& name, const InstallOutcome& outcome);
     Result<void, Fail> accept(const Manifest& list);
     void dropUnofferedDownloads(const Manifest& list) const;

@@ -125,8 +125,8 @@ void TestCommandLineDocs::completion_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("all options") << QStringList{QString()}
-                                 << QStringLiteral("--check --install= --list --json --verbose --snapshot= --size= "
-                                                   "--phone --help --version");
+                                 << QStringLiteral("--check --install= --revert= --list --json --verbose --snapshot= "
+                                                   "--size= --phone --help --version");
     QTest::newRow("a prefix") << QStringList{QStringLiteral("--v")} << QStringLiteral("--verbose --version");
     QTest::newRow("after other options") << QStringList{QStringLiteral("--check"), QStringLiteral("--j")}
                                          << QStringLiteral("--json");
@@ -139,6 +139,11 @@ void TestCommandLineDocs::completion_data()
     // Without "=" among the word breaks.
     QTest::newRow("install: one word") << QStringList{QStringLiteral("--install=lu")}
                                        << QStringLiteral("--install=lunavo");
+    QTest::newRow("revert: a target begun")
+        << QStringList{QStringLiteral("--revert"), QStringLiteral("="), QStringLiteral("or")}
+        << QStringLiteral("orvane");
+    QTest::newRow("revert: one word") << QStringList{QStringLiteral("--revert=var")}
+                                      << QStringLiteral("--revert=varnfenn");
     QTest::newRow("install: nothing matches")
         << QStringList{QStringLiteral("--install"), QStringLiteral("="), QStringLiteral("x")} << QString();
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -70,6 +71,9 @@ private Q_SLOTS:
     void movesIntoTheTrash();
     void failureLeavesTheItem_data();
     void failureLeavesTheItem();
+    void recordsTheGivenPlace_data();
+    void recordsTheGivenPlace();
+    void forgetsOnlyWhatWasTakenOut();
 };
 
 void TestFreedesktopTrash::movesIntoTheTrash_data()
@@ -154,6 +158,67 @@ void TestFreedesktopTrash::failureLeavesTheItem()
     QVERIFY(QFileInfo::exists(item + (situation == QStringLiteral("locked") ? QStringLiteral("/Contents/Info.plist")
                                                                            : QStringLiteral("/data/keep"))));
     QVERIFY(QDir(world.data + QStringLiteral("/Trash/files")).isEmpty());
+}
+
+void TestFreedesktopTrash::recordsTheGivenPlace_data()
+{
+    QTest::addColumn<QString>("holder"); // the private folder the item is trashed from
+    QTest::addColumn<QString>("place");  // the place its record is to name
+    QTest::newRow("from a swap's staging folder")
+        << QStringLiteral("Applications/.Orvane.app.0123456789abcdef") << QStringLiteral("Applications/Orvane.app");
+    QTest::newRow("a place that needs escaping")
+        << QStringLiteral("My Apps/.Orvane.app.new.old") << QStringLiteral("My Apps/Orvane 100%.app");
+}
+
+// The record names the app's own place, not the folder it was trashed from,
+// and what the Trash lists reads it back; the desktop's restore goes by it.
+void TestFreedesktopTrash::recordsTheGivenPlace()
+{
+    QFETCH(QString, holder);
+    QFETCH(QString, place);
+    World world;
+    const QString item = world.dir.filePath(holder + QStringLiteral("/Orvane.app"));
+    const QString own = world.dir.filePath(place);
+    write(item + QStringLiteral("/Contents/Info.plist"), "old");
+
+    const FreedesktopTrash trash;
+    const Result<void> result = trash.moveToTrash(item, own);
+    QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().description));
+    QVERIFY(!QFileInfo::exists(item));
+    QFile info(world.info(QStringLiteral("Orvane.app")));
+    QVERIFY(info.open(QIODevice::ReadOnly));
+    const QByteArray text = info.readAll();
+    QVERIFY2(text.contains("\nPath=" + QUrl::toPercentEncoding(own, "/") + "\n"), text.constData());
+    QVERIFY2(!text.contains(QFile::encodeName(QFileInfo(holder).fileName())), text.constData());
+    QVERIFY(text.contains("\nDeletionDate="));
+    QCOMPARE(QDir(world.data + QStringLiteral("/Trash/info")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    const QList<TrashedItem> items = trash.items();
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first().path, world.trashed(QStringLiteral("Orvane.app")));
+    QCOMPARE(items.first().place, own);
+    QVERIFY(items.first().deleted.isValid());
+}
+
+void TestFreedesktopTrash::forgetsOnlyWhatWasTakenOut()
+{
+    World world;
+    const QString item = world.dir.filePath(QStringLiteral("Applications/Orvane.app"));
+    write(item + QStringLiteral("/Contents/Info.plist"), "old");
+    const FreedesktopTrash trash;
+    QVERIFY(trash.moveToTrash(item).ok());
+    const QString trashed = world.trashed(QStringLiteral("Orvane.app"));
+
+    // Still in the Trash: its record stays.
+    trash.forget(trashed);
+    QVERIFY(QFileInfo::exists(world.info(QStringLiteral("Orvane.app"))));
+    QCOMPARE(trash.items().size(), 1);
+
+    QVERIFY(QDir().rename(trashed, item));
+    QCOMPARE(trash.items().size(), 0); // a record without its item is no item
+    trash.forget(trashed);
+    QVERIFY(!QFileInfo::exists(world.info(QStringLiteral("Orvane.app"))));
+    QVERIFY(QFileInfo::exists(item + QStringLiteral("/Contents/Info.plist")));
 }
 
 QTEST_GUILESS_MAIN(TestFreedesktopTrash)

@@ -17,13 +17,19 @@
 #include "ui/Theme.h"
 #include "updates/JobBoard.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
 #include <QEnterEvent>
+#include <QMenu>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
 Q_DECLARE_METATYPE(AppCard::Action)
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -133,6 +139,8 @@ private Q_SLOTS:
     void icon_data();
     void icon();
     void failureGetsItsThreeLines();
+    void wayBackMenu_data();
+    void wayBackMenu();
 
 private:
     UpdateSite m_site;
@@ -516,6 +524,79 @@ void TestAppCard::failureGetsItsThreeLines()
     // Laid out as tall as its lines, not one line of a plain size hint.
     QCOMPARE(status.height(), status.heightForWidth(status.width()));
     QVERIFY(child<JobView>(card, "job").tryAgain().geometry().top() >= status.geometry().bottom());
+}
+
+void TestAppCard::wayBackMenu_data()
+{
+    QTest::addColumn<QString>("inTrash"); // the version of the copy in the Trash, "" none
+    QTest::addColumn<bool>("tampered");
+    QTest::addColumn<QString>("item");    // the menu's one item, "" no menu
+    QTest::newRow("an earlier copy") << u"2.0"_s << false << u"Go back to 2.0"_s;
+    QTest::newRow("nothing in the Trash") << QString() << false << QString();
+    QTest::newRow("an earlier copy that fails its seal") << u"2.0"_s << true << QString();
+    QTest::newRow("only a newer copy") << u"2.2"_s << false << QString();
+    QTest::newRow("the same version") << u"2.1"_s << false << QString();
+}
+
+// The context menu is there only when the way back is, and opens from the
+// mouse, the menu key (as the platform delivers it) and Shift+F10; its item
+// goes back through the updater.
+void TestAppCard::wayBackMenu()
+{
+    QFETCH(QString, inTrash);
+    QFETCH(bool, tampered);
+    QFETCH(QString, item);
+    Stage stage(m_site);
+    stage.install(u"2.1"_s);
+    const QString target = stage.fenn.installed().value(u"orvane"_s).path;
+    if (!inTrash.isEmpty()) {
+        const QString copy = BundleMaker::make(stage.rig.dir.filePath(u"old"_s), u"Orvane"_s,
+                                               BundleMaker::info(Rig::bundleID(), inTrash, u"100"_s));
+        if (tampered)
+            QVERIFY(QDir().mkpath(copy + u"/Contents/Resources/tampered"_s));
+        QVERIFY(stage.rig.trash.moveToTrash(copy, target).ok());
+    }
+    AppCard& card = stage.card();
+    QSignalSpy read(&card, &AppCard::wayBackChanged);
+    card.resize(300, 260);
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QTRY_VERIFY(read.size() >= 1);
+    QCOMPARE(card.wayBackTitle().value_or(QString()), item);
+
+    Pill* open = card.findChild<Pill*>(u"open"_s);
+    QVERIFY(open && open->isVisibleTo(&card));
+    open->setFocus();
+    const auto opened = [&card](const char* how) {
+        QMenu* menu = card.contextMenu();
+        const QString said = menu && menu->isVisible() ? menu->actions().value(0)->text() : QString();
+        if (menu)
+            menu->close();
+        const bool gone = QTest::qWaitFor([&card] { return !card.contextMenu(); });
+        return (gone ? said : u"still open: "_s + said) + u" ("_s + QLatin1StringView(how) + u')';
+    };
+    const QString expected = item.isEmpty() ? QString() : item;
+    // Through the window, as the platform delivers a click: Qt makes the
+    // context menu event of it.
+    QTest::mouseClick(card.windowHandle(), Qt::RightButton, {}, QPoint(6, 6));
+    QCOMPARE(opened("right click"), expected + u" (right click)"_s);
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+    QApplication::sendEvent(open, &menuKey);
+    QCOMPARE(opened("menu key"), expected + u" (menu key)"_s);
+    QTest::keyClick(open, Qt::Key_F10, Qt::ShiftModifier);
+    QCOMPARE(opened("Shift+F10"), expected + u" (Shift+F10)"_s);
+    if (item.isEmpty())
+        return;
+
+    // Taken from the keyboard: the item is chosen already, Enter goes back.
+    QTest::keyClick(open, Qt::Key_F10, Qt::ShiftModifier);
+    QVERIFY(card.contextMenu());
+    QCOMPARE(card.contextMenu()->activeAction(), card.contextMenu()->actions().value(0));
+    card.contextMenu()->activeAction()->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(stage.fenn.installed().value(u"orvane"_s).version, std::optional(inTrash), 30000);
+    QCOMPARE(stage.rig.trash.places.last(), target);
+    // Now only the newer copy is in the Trash: no way back, no menu.
+    QTRY_VERIFY(!card.wayBackTitle());
 }
 
 QTEST_MAIN(TestAppCard)

@@ -74,6 +74,11 @@ void TestLeftovers::settles_data()
     QTest::newRow("old copy trashed, new one not yet moved") << u"trashed"_s << u"2.1"_s << QStringList() << false;
     QTest::newRow("first install, staged") << u"first"_s << u"2.1"_s << QStringList() << false;
     QTest::newRow("still running") << u"live"_s << u"2.1"_s << QStringList() << true;
+    // Going back to the copy in the Trash (here the one called 2.1): unused, it
+    // returns there; in place, its record leaves the Trash.
+    QTest::newRow("back: taken out, not yet noted") << u"back, unnoted"_s << u"2.0"_s << QStringList{u"2.1"_s} << false;
+    QTest::newRow("back: staged, not exchanged") << u"back, staged"_s << u"2.0"_s << QStringList{u"2.1"_s} << false;
+    QTest::newRow("back: just after the exchange") << u"back, exchanged"_s << u"2.1"_s << QStringList{u"2.0"_s} << false;
 }
 
 void TestLeftovers::settles()
@@ -110,6 +115,15 @@ void TestLeftovers::settles()
         record.target.clear();
     } else if (state == u"partial") {
         QVERIFY(QDir().mkpath(staged + u"/Contents"_s)); // the copy had only begun
+    } else if (state.startsWith(u"back"_s)) {
+        const QString earlier = bundleOf(trash.folder(), u"2.1"_s);
+        trash.held.append({earlier, record.target, QDateTime::currentDateTime()});
+        record.from = earlier;
+        QVERIFY(FileMoves::move(earlier, staged).ok());
+        if (state != u"back, unnoted")
+            record.fresh = FileMoves::identity(staged);
+        if (state == u"back, exchanged")
+            QVERIFY(FileMoves::exchange(staged, record.target).ok());
     } else {
         const QString fresh = bundleOf(dir.filePath(u"new"_s), u"2.1"_s);
         QVERIFY(FileMoves::move(fresh, staged).ok());
@@ -132,6 +146,12 @@ void TestLeftovers::settles()
     for (const QString& name : entries(trash.folder()))
         inTrash.append(versionAt(trash.folder() + u'/' + name).value_or(u"?"_s));
     QCOMPARE(inTrash, trashed);
+    // Whatever went to the Trash names the app's own place, and every item
+    // it lists has its record: none taken out, none left without one.
+    QCOMPARE(trash.places, QStringList(trash.trashed.size(), places.applications + u"/Orvane.app"_s));
+    QCOMPARE(trash.items().size(), trashed.size());
+    for (const TrashedItem& item : trash.items())
+        QCOMPARE(item.place, places.applications + u"/Orvane.app"_s);
     QCOMPARE(ledger.recorded(), recordKept ? QStringList{u"orvane"_s} : QStringList());
     if (state == u"live") {
         // Not a thing of a running install is touched.

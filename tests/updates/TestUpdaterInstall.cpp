@@ -79,6 +79,9 @@ private Q_SLOTS:
     void selfUpdateSwapsAndRelaunches();
     void updateOfUpToDateAppDoesNothing();
     void updateDoesWhatTheCardOffers();
+    void goesBack_data();
+    void goesBack();
+    void selfGoesBackAndRelaunches();
 
 private:
     QCoro::Task<InstallOutcome> installOver(Updater& updater, const Release& release,
@@ -349,6 +352,8 @@ void TestUpdaterInstall::stepsInOrderReopenedOldInTrash()
     QCOMPARE(updater->jobs(), Jobs());
     QCOMPARE(versionAt(old), std::optional(u"2.1"_s));
     QCOMPARE(rig_->trash.trashed.size(), 1);
+    // Recorded with the app's own place, not the private folder it left from.
+    QCOMPARE(rig_->trash.places, QStringList{old});
     QCOMPARE(versionAt(rig_->trash.folder() + u"/Orvane.app"_s), std::optional(u"2.0"_s));
     QCOMPARE(rig_->registry.registered, QStringList{old});
     const QList<FakeWorkspace::Opened> reopened{{old, std::nullopt}};
@@ -586,6 +591,7 @@ void TestUpdaterInstall::selfUpdateSwapsAndRelaunches()
     QCOMPARE(versionAt(own), std::optional(u"1.1"_s));
     QCOMPARE(rig_->relaunched, QStringList{own});
     QCOMPARE(rig_->trash.trashed.size(), 1);
+    QCOMPARE(rig_->trash.places, QStringList{own});
     QCOMPARE(rig_->workFolders(), QStringList());
 
     // Another app's bundle is the wrong app for this program.
@@ -654,6 +660,110 @@ void TestUpdaterInstall::updateDoesWhatTheCardOffers()
     QVERIFY(finish(updater->update(catalogue[0], fenn), &outcome));
     QVERIFY(std::holds_alternative<AppInstalled>(outcome));
     QCOMPARE(fenn.installed().value(u"orvane"_s).version, std::optional(u"2.1"_s));
+}
+
+void TestUpdaterInstall::goesBack_data()
+{
+    QTest::addColumn<QStringList>("inTrash"); // versions, "!" after one that fails its seal
+    QTest::addColumn<bool>("trashRefuses");   // the Trash won't take the current copy
+    QTest::addColumn<QString>("sentence");    // "" when it goes back
+    QTest::addColumn<QString>("placed");      // the version in place afterwards
+
+    const QString none = u"The Trash holds no earlier version of Orvane to go back to. Nothing was changed."_s;
+    QTest::newRow("the newest earlier copy that passes its seal")
+        << QStringList{u"1.9"_s, u"2.0!"_s, u"2.0"_s, u"2.2"_s} << false << QString() << u"2.0"_s;
+    QTest::newRow("nothing in the Trash") << QStringList() << false << none << u"2.1"_s;
+    QTest::newRow("only newer and equal copies") << QStringList{u"2.2"_s, u"2.1"_s} << false << none << u"2.1"_s;
+    QTest::newRow("the earlier copy fails its seal")
+        << QStringList{u"2.0!"_s} << false
+        << u"Orvane 2.0 in the Trash doesn't pass its seal, so it wasn't put back. Nothing was changed."_s << u"2.1"_s;
+    QTest::newRow("the Trash won't take the current copy")
+        << QStringList{u"2.0"_s} << true << u"Couldn't go back to the earlier Orvane: The Trash is out of reach."_s
+        << u"2.1"_s;
+}
+
+// Going back through the install's transaction: the current copy to the
+// Trash under the app's own place, the earlier one's record gone; when it
+// can't, both copies are where they were, the earlier one with its record.
+void TestUpdaterInstall::goesBack()
+{
+    QFETCH(QStringList, inTrash);
+    QFETCH(bool, trashRefuses);
+    QFETCH(QString, sentence);
+    QFETCH(QString, placed);
+    const QList<Varn> catalogue = Varn::all({.orvane = Rig::bundleIDs(),
+                                             .kestrum = {u"com.varnfenn.Kestrum"_s},
+                                             .lunavo = {u"com.varnfenn.Lunavo"_s}});
+    const QString target = rig_->installed(u"2.1"_s, u"210"_s);
+    rig_->workspace.locations.insert(Rig::bundleID(), {target});
+    for (int i = 0; i < inTrash.size(); ++i) {
+        const QString version = inTrash[i].chopped(inTrash[i].endsWith(u'!') ? 1 : 0);
+        const QString copy = BundleMaker::make(rig_->dir.filePath(u"old%1"_s.arg(i)), u"Orvane"_s,
+                                               BundleMaker::info(Rig::bundleIDs().last(), version, u"1"_s));
+        if (inTrash[i].endsWith(u'!'))
+            QVERIFY(QDir().mkpath(copy + u"/Contents/Resources/tampered"_s));
+        QVERIFY(rig_->trash.moveToTrash(copy, target).ok());
+    }
+    const QList<TrashedItem> before = rig_->trash.items();
+    rig_->trash.fails = trashRefuses;
+    rig_->running.apps = {{.pid = 77, .bundleID = Rig::bundleID(), .bundlePath = target}};
+    Fenn fenn(catalogue, rig_->workspace);
+    auto updater = rig_->updater();
+
+    InstallOutcome outcome;
+    QVERIFY(finish(updater->revert(catalogue[0], fenn), &outcome));
+    if (const auto* failed = std::get_if<InstallFailed>(&outcome); failed && sentence.isEmpty())
+        QFAIL(qPrintable(failed->sentence));
+    QCOMPARE(versionAt(target), std::optional(placed));
+    QCOMPARE(fenn.installed().value(u"orvane"_s).version, std::optional(placed));
+    QCOMPARE(rig_->workFolders(), QStringList());
+    QVERIFY(QDir(rig_->places.applications).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+            == QStringList{u"Orvane.app"_s});
+    if (!sentence.isEmpty()) {
+        QVERIFY(std::holds_alternative<InstallFailed>(outcome));
+        QCOMPARE(std::get<InstallFailed>(outcome).sentence, sentence);
+        QCOMPARE(updater->jobs().value(u"orvane"_s), Job::failure(sentence));
+        // Every copy in the Trash is there as before, with its record.
+        QCOMPARE(rig_->trash.items(), before);
+        for (const TrashedItem& item : before)
+            QVERIFY(QFileInfo::exists(item.path + u"/Contents/Info.plist"_s));
+        return;
+    }
+    QVERIFY(std::holds_alternative<AppReverted>(outcome));
+    QCOMPARE(std::get<AppReverted>(outcome).version, u"2.0"_s);
+    QCOMPARE(std::get<AppReverted>(outcome).where, target);
+    QCOMPARE(updater->jobs(), Jobs());
+    QCOMPARE(rig_->running.quitRequests.size(), 1);
+    QCOMPARE(rig_->workspace.opened.size(), 1);
+    // The Trash: the replaced 2.1 under the app's own place; of the 2.0
+    // copies only the one that failed its seal; the others as they were.
+    QStringList versions;
+    for (const TrashedItem& item : rig_->trash.items()) {
+        QCOMPARE(item.place, target);
+        versions.append(versionAt(item.path).value_or(u"?"_s));
+    }
+    QCOMPARE(versions, QStringList({u"2.1"_s, u"2.2"_s, u"2.0"_s, u"1.9"_s}));
+    // No record is left of the copy that went back.
+    QCOMPARE(rig_->trash.held.size(), versions.size());
+}
+
+void TestUpdaterInstall::selfGoesBackAndRelaunches()
+{
+    const QString own = BundleMaker::make(rig_->places.applications, u"Varn Fenn"_s,
+                                          BundleMaker::info(u"com.varnfenn.VarnFenn"_s, u"1.1"_s, u"11"_s));
+    rig_->own = {.bundleID = u"com.varnfenn.VarnFenn"_s, .bundlePath = own, .version = u"1.1"_s, .build = u"11"_s};
+    const QString earlier = BundleMaker::make(rig_->dir.filePath(u"old"_s), u"Varn Fenn"_s,
+                                              BundleMaker::info(u"com.varnfenn.VarnFenn"_s, u"1.0"_s, u"10"_s));
+    QVERIFY(rig_->trash.moveToTrash(earlier, own).ok());
+    auto updater = rig_->updater();
+    InstallOutcome outcome;
+    QVERIFY(finish(updater->revertSelf(), &outcome));
+    QVERIFY(std::holds_alternative<AppReverted>(outcome));
+    QCOMPARE(versionAt(own), std::optional(u"1.0"_s));
+    QCOMPARE(rig_->relaunched, QStringList{own});
+    QCOMPARE(rig_->trash.items().size(), 1);
+    QCOMPARE(rig_->trash.items().first().place, own);
+    QCOMPARE(versionAt(rig_->trash.items().first().path), std::optional(u"1.1"_s));
 }
 
 QTEST_GUILESS_MAIN(TestUpdaterInstall)
