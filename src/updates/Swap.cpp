@@ -33,15 +33,21 @@ QString stagingFolder(const QString& target)
 
 } // namespace
 
-Outcome<void> Swap::note()
+// On a worker: the record is synced to the disk, and a sync makes the file
+// system write out the bundle just expanded or moved first, hundreds of ms
+// that the window must not wait.
+QCoro::Task<Outcome<void>> Swap::note()
 {
-    return m_means.ledger.write(m_record);
+    const InstallLedger& ledger = m_means.ledger;
+    auto writing = QtConcurrent::run([&ledger, record = m_record] { return ledger.write(record); });
+    const Result<void> written = co_await writing;
+    co_return Outcome<void>(written);
 }
 
 QCoro::Task<Outcome<void>> Swap::into(QString bundle, QString target)
 {
     m_record.target = target;
-    if (Outcome<void> staged = stage(); !staged)
+    if (Outcome<void> staged = co_await stage(); !staged)
         co_return staged;
     const QString staged = m_record.staged();
     // On a worker: from a work folder on another file system (a tmpfs /tmp)
@@ -55,7 +61,7 @@ QCoro::Task<Outcome<void>> Swap::into(QString bundle, QString target)
         co_return Outcome<void>(moved);
     }
     m_record.fresh = FileMoves::identity(staged);
-    if (Outcome<void> noted = note(); !noted) {
+    if (Outcome<void> noted = co_await note(); !noted) {
         drop(staged);
         co_return noted;
     }
@@ -87,13 +93,13 @@ QCoro::Task<Outcome<void>> Swap::into(QString bundle, QString target)
     co_return replaced;
 }
 
-Outcome<void> Swap::stage()
+QCoro::Task<Outcome<void>> Swap::stage()
 {
     m_record.staging = stagingFolder(m_record.target);
     // In the record before it exists, so no kill can leave it unnamed.
-    if (Outcome<void> noted = note(); !noted)
-        return noted;
-    return FileMoves::createPrivate(m_record.staging);
+    if (Outcome<void> noted = co_await note(); !noted)
+        co_return noted;
+    co_return Outcome<void>(FileMoves::createPrivate(m_record.staging));
 }
 
 Outcome<void> Swap::replace(const QString& staged, const QString& target)

@@ -37,8 +37,8 @@ public:
     bool settled() const { return m_settled; }
 
 private:
-    Outcome<void> note();
-    Outcome<void> stage();
+    QCoro::Task<Outcome<void>> note();
+    QCoro::Task<Outcome<void>> stage();
     Outcome<void> replace(const QString& staged, const QString& target);
     Outcome<void> trashOld(const QString& staged, const QString& target);
     // The new copy won't be used: removed, or, taken from the Trash, put back there.
