@@ -102,8 +102,8 @@ void writeOne(const std::filesystem::path& bundle, std::span<const unsigned char
             seal.entries.push_back(entryFor(node, digest));
     });
     seal.sort();
-    if (const std::string escape = SymlinkCheck::firstEscape(seal); !escape.empty())
-        throw std::runtime_error(escape);
+    if (const auto escape = SymlinkCheck::firstEscape(seal))
+        throw std::runtime_error(*escape);
     const std::string listing = seal.toText();
     SealFiles::write(bundle, listing, Base64::encode(Ed25519::sign(listing, privateKey)));
 }
@@ -169,8 +169,8 @@ void checkNested(int rootFd, const Index& outer, const Seal& outerSeal, const st
         if (!isOwnSealFile(inside) && !own.contains(inside))
             throw SealFailure("not in the seal: " + std::string(inside));
     }
-    if (const std::string escape = SymlinkCheck::firstEscape(nested); !escape.empty())
-        throw SealFailure(escape);
+    if (const auto escape = SymlinkCheck::firstEscape(nested))
+        throw SealFailure(*escape);
 }
 
 } // namespace
@@ -200,8 +200,8 @@ SealResult BundleSeal::verify(const std::filesystem::path& bundle, const std::ve
             return {false, "no usable trusted key"};
         const Fd root = BundleTree::openRoot(bundle);
         const Seal seal = trustedSeal(SealFiles::read(root.get(), "."), keys);
-        if (const std::string escape = SymlinkCheck::firstEscape(seal); !escape.empty())
-            return {false, escape};
+        if (const auto escape = SymlinkCheck::firstEscape(seal))
+            return {false, *escape};
 
         // The nested seals are small and checked against the listing before a
         // single file is hashed; the walk below then proves the listing.

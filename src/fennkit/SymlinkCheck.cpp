@@ -2,7 +2,7 @@
 
 #include "fennkit/SymlinkWalk.h"
 
-std::string SymlinkCheck::firstEscape(const Seal& seal)
+std::optional<std::string> SymlinkCheck::firstEscape(const Seal& seal)
 {
     const auto byPath = seal.index();
     // The seal's own list answers which names are symlinks: the disk has to match it.
@@ -24,5 +24,5 @@ std::string SymlinkCheck::firstEscape(const Seal& seal)
             return "symlink loop: " + entry.path;
         }
     }
-    return {};
+    return std::nullopt;
 }

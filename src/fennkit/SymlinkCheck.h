@@ -2,6 +2,7 @@
 
 #include "fennkit/Seal.h"
 
+#include <optional>
 #include <string>
 
 // Resolves every symlink of a seal against the seal itself (which the disk has
@@ -10,6 +11,6 @@
 // step, through other symlinks included.
 class SymlinkCheck {
 public:
-    // "symlink leaves the bundle: <path>" (or a loop), empty when every symlink stays inside.
-    static std::string firstEscape(const Seal& seal);
+    // "symlink leaves the bundle: <path>" (or a loop); nothing when every symlink stays inside.
+    static std::optional<std::string> firstEscape(const Seal& seal);
 };

@@ -82,13 +82,13 @@ class Expansion {
 public:
     Expansion(std::string root, const ExpansionLimits& limits) : m_root(std::move(root)), m_limits(limits) {}
 
-    // Empty when the archive expanded fully and safely; otherwise the reason.
-    std::string run(const std::string& archivePath)
+    // Whether the archive expanded fully and safely; otherwise the reason.
+    Result<void> run(const std::string& archivePath)
     {
         std::unique_ptr<archive, ReaderFree> reader(archive_read_new());
         std::unique_ptr<archive, WriterFree> writer(archive_write_disk_new());
         if (!reader || !writer)
-            return "out of memory";
+            return failure("out of memory");
         archive_read_support_format_zip(reader.get());
         // Modes and times as the maker packed them; never owners (that needs
         // root and would hand files to whoever the archive names). Our own
@@ -98,7 +98,7 @@ public:
                                                          | ARCHIVE_EXTRACT_SECURE_NODOTDOT
                                                          | ARCHIVE_EXTRACT_NO_OVERWRITE);
         if (archive_read_open_filename(reader.get(), archivePath.c_str(), readBlockFor(archivePath)) != ARCHIVE_OK)
-            return libarchiveError(reader.get(), "the archive can't be opened");
+            return failure(libarchiveError(reader.get(), "the archive can't be opened"));
 
         archive_entry* entry = nullptr;
         for (;;) {
@@ -106,75 +106,76 @@ public:
             if (status == ARCHIVE_EOF)
                 break;
             if (status != ARCHIVE_OK)
-                return libarchiveError(reader.get(), "the archive is damaged");
+                return failure(libarchiveError(reader.get(), "the archive is damaged"));
             if (++m_entries > m_limits.entries)
-                return "refused the archive: it holds more than " + std::to_string(m_limits.entries) + " entries";
+                return failure("refused the archive: it holds more than " + std::to_string(m_limits.entries)
+                               + " entries");
             const std::string name = nameOf(entry); // as the archive has it, before place() rewrites it
             bool skip = false;
-            if (std::string refused = place(entry, skip); !refused.empty())
-                return refused;
+            if (Result<void> placed = place(entry, skip); !placed)
+                return placed;
             if (skip)
                 continue;
             if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
-                return libarchiveError(writer.get(), "an entry can't be written");
+                return failure(libarchiveError(writer.get(), "an entry can't be written"));
             if (archive_entry_filetype(entry) == AE_IFREG) {
-                if (std::string error = copyData(reader.get(), writer.get(), name); !error.empty())
-                    return error;
+                if (Result<void> copied = copyData(reader.get(), writer.get(), name); !copied)
+                    return copied;
             }
             if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
-                return libarchiveError(writer.get(), "an entry can't be finished");
+                return failure(libarchiveError(writer.get(), "an entry can't be finished"));
             StopPoint::reach("expanding");
         }
         // Folder modes and times are applied here, after their contents.
         if (archive_write_close(writer.get()) != ARCHIVE_OK)
-            return libarchiveError(writer.get(), "the expansion can't be finished");
+            return failure(libarchiveError(writer.get(), "the expansion can't be finished"));
 
         // Each symlink alone may stay inside while a chain of them leaves:
         // follow every one through what is now on disk.
         for (const std::string& link : m_symlinks) {
             if (!SymlinkGuard::staysInside(m_root, link))
-                return "refused the symlink " + link + ": it leads outside the destination";
+                return failure("refused the symlink " + link + ": it leads outside the destination");
         }
         return {};
     }
 
 private:
-    // Checks the entry and points it below the destination. Empty when it may
-    // be written (or skipped, for the destination itself); otherwise the
-    // reason for refusing the archive.
-    std::string place(archive_entry* entry, bool& skip)
+    // Checks the entry and points it below the destination: fine when it may be
+    // written (or skipped, for the destination itself); otherwise the reason
+    // for refusing the archive.
+    Result<void> place(archive_entry* entry, bool& skip)
     {
         const std::string name = nameOf(entry);
         if (name.empty())
-            return "refused an entry without a name";
+            return failure("refused an entry without a name");
         if (name.front() == '/')
-            return "refused the absolute name " + name;
+            return failure("refused the absolute name " + name);
         const auto parts = SymlinkWalk::components(name);
         for (const std::string& part : parts) {
             if (part == "..")
-                return "refused the name " + name + ": it climbs out of the destination";
+                return failure("refused the name " + name + ": it climbs out of the destination");
         }
         if (archive_entry_hardlink(entry) || archive_entry_hardlink_utf8(entry))
-            return "refused the hard link " + name;
+            return failure("refused the hard link " + name);
 
         const auto type = archive_entry_filetype(entry);
         if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
-            return "refused the special file " + name;
+            return failure("refused the special file " + name);
         if (type == AE_IFLNK) {
             const std::string target = targetOf(entry);
             if (target.empty() || target.front() == '/')
-                return "refused the symlink " + name + ": its target " + target + " is absolute or empty";
+                return failure("refused the symlink " + name + ": its target " + target + " is absolute or empty");
             // Counted by name alone here; the chains through other links once all is on disk.
             if (SymlinkWalk::follow(name, target, noLinks) != SymlinkWalk::Reach::inside)
-                return "refused the symlink " + name + ": its target " + target + " leaves the destination";
+                return failure("refused the symlink " + name + ": its target " + target + " leaves the destination");
         }
         if (parts.empty()) {
             skip = true;
             return {};
         }
         if (parts.size() > size_t(m_limits.depth))
-            return "refused the name " + name + ": it lies more than " + std::to_string(m_limits.depth)
-                + " folders deep";
+            return failure("refused the name " + name + ": it lies more than " + std::to_string(m_limits.depth)
+                           + " folders deep");
 
         std::string relative;
         for (const std::string& part : parts)
@@ -193,7 +194,7 @@ private:
 
     // The sizes the archive declares are not trusted: the bytes are counted
     // as they come out, and the expansion stops at the first past the bound.
-    std::string copyData(archive* reader, archive* writer, const std::string& name)
+    Result<void> copyData(archive* reader, archive* writer, const std::string& name)
     {
         const void* block = nullptr;
         size_t size = 0;
@@ -203,13 +204,13 @@ private:
             if (status == ARCHIVE_EOF)
                 return {};
             if (status != ARCHIVE_OK)
-                return libarchiveError(reader, "an entry's data is damaged");
+                return failure(libarchiveError(reader, "an entry's data is damaged"));
             m_bytes += la_int64_t(size);
             if (m_bytes > m_limits.bytes)
-                return "refused the archive at " + name + ": its files hold more than " + std::to_string(m_limits.bytes)
-                    + " bytes, far more than its listed size";
+                return failure("refused the archive at " + name + ": its files hold more than "
+                               + std::to_string(m_limits.bytes) + " bytes, far more than its listed size");
             if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK)
-                return libarchiveError(writer, "an entry's data can't be written");
+                return failure(libarchiveError(writer, "an entry's data can't be written"));
         }
     }
 
@@ -240,11 +241,9 @@ Result<void> LibarchiveZip::expand(const QString& archive, const QString& destin
         return failure("the destination can't be resolved: " + OsError::text(errno).toStdString());
 
     Expansion expansion(resolved, limits);
-    const std::string refused = expansion.run(QFile::encodeName(archive).toStdString());
-    if (refused.empty())
-        return {};
+    Result<void> expanded = expansion.run(QFile::encodeName(archive).toStdString());
     // A refused archive leaves nothing half-expanded behind.
-    if (created)
+    if (!expanded && created)
         FileMoves::remove(destination);
-    return failure(refused);
+    return expanded;
 }
