@@ -74,16 +74,8 @@ QCoro::Task<void> CheckRun::installApp(const QString& id)
     if (m_feedback && offer.release)
         m_feedback->installing(m_updater, id, offer.release->size);
     const InstallOutcome outcome = co_await m_updater.update(varn, m_fenn);
-    if (m_feedback) {
-        m_feedback->clear();
-        if (const auto* failed = std::get_if<InstallFailed>(&outcome))
-            m_feedback->failed(varn.name, *failed);
-    }
-    // The update reloads the model after an install.
-    const auto copy = m_fenn.installed().constFind(id);
-    const std::optional<QString> listed =
-        copy != m_fenn.installed().cend() ? copy->version : std::nullopt;
-    m_output.install({id, varn, outcome, listed});
+    ended(varn.name, outcome, InstallReport::Way::Install);
+    m_output.install({id, varn, outcome, listedVersion(id)});
 }
 
 QCoro::Task<void> CheckRun::installSelf()
@@ -92,11 +84,7 @@ QCoro::Task<void> CheckRun::installSelf()
     if (m_feedback && release)
         m_feedback->installing(m_updater, Updater::selfID, release->size);
     const InstallOutcome outcome = co_await m_updater.updateSelf();
-    if (m_feedback) {
-        m_feedback->clear();
-        if (const auto* failed = std::get_if<InstallFailed>(&outcome))
-            m_feedback->failed(OwnApp::name, *failed);
-    }
+    ended(OwnApp::name, outcome, InstallReport::Way::Install);
     m_output.install({Updater::selfID, std::nullopt, outcome, m_ownVersion});
 }
 
@@ -106,14 +94,8 @@ QCoro::Task<void> CheckRun::revertApp(const QString& id)
     if (m_feedback)
         m_feedback->installing(m_updater, id, 0); // its steps; nothing is downloaded
     const InstallOutcome outcome = co_await m_updater.revert(varn, m_fenn);
-    if (m_feedback) {
-        m_feedback->clear();
-        if (const auto* failed = std::get_if<InstallFailed>(&outcome))
-            m_feedback->failedGoingBack(varn.name, *failed);
-    }
-    const auto copy = m_fenn.installed().constFind(id);
-    const std::optional<QString> listed = copy != m_fenn.installed().cend() ? copy->version : std::nullopt;
-    m_output.install({id, varn, outcome, listed, InstallReport::Way::Revert});
+    ended(varn.name, outcome, InstallReport::Way::Revert);
+    m_output.install({id, varn, outcome, listedVersion(id), InstallReport::Way::Revert});
 }
 
 QCoro::Task<void> CheckRun::revertSelf()
@@ -121,10 +103,26 @@ QCoro::Task<void> CheckRun::revertSelf()
     if (m_feedback)
         m_feedback->installing(m_updater, Updater::selfID, 0);
     const InstallOutcome outcome = co_await m_updater.revertSelf();
-    if (m_feedback) {
-        m_feedback->clear();
-        if (const auto* failed = std::get_if<InstallFailed>(&outcome))
-            m_feedback->failedGoingBack(OwnApp::name, *failed);
-    }
+    ended(OwnApp::name, outcome, InstallReport::Way::Revert);
     m_output.install({Updater::selfID, std::nullopt, outcome, m_ownVersion, InstallReport::Way::Revert});
+}
+
+// The progress line goes; a failure is said on standard error.
+void CheckRun::ended(const QString& name, const InstallOutcome& outcome, InstallReport::Way way) const
+{
+    if (!m_feedback)
+        return;
+    m_feedback->clear();
+    const auto* failed = std::get_if<InstallFailed>(&outcome);
+    if (failed && way == InstallReport::Way::Revert)
+        m_feedback->failedGoingBack(name, *failed);
+    else if (failed)
+        m_feedback->failed(name, *failed);
+}
+
+// The version the model lists once the install has reloaded it.
+std::optional<QString> CheckRun::listedVersion(const QString& id) const
+{
+    const auto copy = m_fenn.installed().constFind(id);
+    return copy != m_fenn.installed().cend() ? copy->version : std::nullopt;
 }

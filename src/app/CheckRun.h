@@ -34,6 +34,8 @@ private:
     QCoro::Task<void> installSelf();
     QCoro::Task<void> revertApp(const QString& id);
     QCoro::Task<void> revertSelf();
+    void ended(const QString& name, const InstallOutcome& outcome, InstallReport::Way way) const;
+    std::optional<QString> listedVersion(const QString& id) const;
 
     Fenn& m_fenn;
     Updater& m_updater;
