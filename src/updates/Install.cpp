@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
@@ -70,6 +69,13 @@ QCoro::Task<InstallOutcome> Install::run()
     // Gone before the install ends, and not on this thread.
     auto removing = (*work)->removeOnWorker();
     co_await removing;
+    if (m_downloaded) {
+        // Up to gigabytes to unlink: not on this thread either.
+        auto dropping = onWorker([cache = m_means.platform.workspace.places().cache, release = m_order.release] {
+            PartialDownloads(cache).forget(release);
+        });
+        co_await dropping;
+    }
     if (m_settled)
         m_ledger.erase(m_order.id);
     if (!placed)
@@ -94,9 +100,7 @@ QCoro::Task<Outcome<QString>> Install::steps(const WorkFolder& work)
     if (!archive)
         co_return archive.error();
     // A whole archive is resumed by no one: it goes with this install, however it ends.
-    const auto dropArchive = qScopeGuard([this] {
-        PartialDownloads(m_means.platform.workspace.places().cache).forget(m_order.release);
-    });
+    m_downloaded = true;
 
     m_board.show(Job::checking());
     if (Outcome<void> size = checkSize(*archive); !size)
@@ -293,13 +297,8 @@ QCoro::Task<Outcome<QString>> Install::putApp(const QString& bundle)
     if (!wasRunning)
         co_return wasRunning.error();
 
-    m_board.show(putting());
-    Swap swap({m_means.platform.trash, m_means.platform.registry, m_ledger}, m_record);
-    const Outcome<void> swapped = co_await swap.into(bundle, target);
-    m_settled = swap.settled();
-    if (!swapped)
+    if (const Outcome<void> swapped = co_await swapInto(bundle, target); !swapped)
         co_return swapped.error();
-    m_board.remove();
     if (*wasRunning)
         m_means.platform.workspace.open(target); // an app that won't start again is the user's to open
     co_return target;
@@ -310,15 +309,21 @@ QCoro::Task<Outcome<QString>> Install::putSelf(const QString& bundle)
     if (!m_means.own.bundlePath)
         co_return PlatformError{QStringLiteral("This copy doesn't run from an app bundle.")};
     const QString target = *m_means.own.bundlePath;
+    if (const Outcome<void> swapped = co_await swapInto(bundle, target); !swapped)
+        co_return swapped.error();
+    m_relaunch = target;
+    co_return target;
+}
+
+QCoro::Task<Outcome<void>> Install::swapInto(const QString& bundle, const QString& target)
+{
     m_board.show(putting());
     Swap swap({m_means.platform.trash, m_means.platform.registry, m_ledger}, m_record);
     const Outcome<void> swapped = co_await swap.into(bundle, target);
     m_settled = swap.settled();
-    if (!swapped)
-        co_return swapped.error();
-    m_board.remove();
-    m_relaunch = target;
-    co_return target;
+    if (swapped)
+        m_board.remove();
+    co_return swapped;
 }
 
 Outcome<void> Install::stillWanted() const

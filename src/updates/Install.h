@@ -67,6 +67,7 @@ private:
     QCoro::Task<Outcome<void>> checkSeal(const QString& bundle) const;
     QCoro::Task<Outcome<QString>> putApp(const QString& bundle);
     QCoro::Task<Outcome<QString>> putSelf(const QString& bundle);
+    QCoro::Task<Outcome<void>> swapInto(const QString& bundle, const QString& target);
     Outcome<void> stillWanted() const;
     InstallOutcome stopped(const Stop& stop) const;
 
@@ -75,6 +76,7 @@ private:
     JobBoard m_board;
     InstallLedger m_ledger;
     InstallRecord m_record;
+    bool m_downloaded = false;         // a whole archive lies in the cache, to go once the install ends
     bool m_settled = true;             // false: the record stays for the next start to finish
     std::optional<QString> m_relaunch; // this program's new copy, started once the install is over
 };
