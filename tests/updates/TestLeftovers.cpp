@@ -47,6 +47,15 @@ QStringList entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
+// The machine's folders, inside the test's own.
+Places placesIn(const QTemporaryDir& dir)
+{
+    return {.home = dir.filePath(u"home"_s),
+            .applications = dir.filePath(u"Applications"_s),
+            .appSupport = dir.filePath(u"home/.local/share"_s),
+            .temp = dir.filePath(u"tmp"_s)};
+}
+
 } // namespace
 
 class TestLeftovers : public QObject {
@@ -90,10 +99,7 @@ void TestLeftovers::settles()
 
     QTemporaryDir dir;
     ownRuntimeFolder(dir);
-    const Places places{.home = dir.filePath(u"home"_s),
-                        .applications = dir.filePath(u"Applications"_s),
-                        .appSupport = dir.filePath(u"home/.local/share"_s),
-                        .temp = dir.filePath(u"tmp"_s)};
+    const Places places = placesIn(dir);
     QDir().mkpath(places.applications);
     QDir().mkpath(places.temp);
     FakeTrash trash(dir.filePath(u"Trash"_s));
@@ -177,10 +183,7 @@ void TestLeftovers::workFoldersWithoutARecord()
 {
     QTemporaryDir dir;
     ownRuntimeFolder(dir);
-    const Places places{.home = dir.filePath(u"home"_s),
-                        .applications = dir.filePath(u"Applications"_s),
-                        .appSupport = dir.filePath(u"home/.local/share"_s),
-                        .temp = dir.filePath(u"tmp"_s)};
+    const Places places = placesIn(dir);
     FakeTrash trash(dir.filePath(u"Trash"_s));
     const InstallLedger ledger(places);
     const QString orphan = places.temp + u"/VarnFenn-0F0F0F0F-0000-4000-8000-00000000000A"_s;
