@@ -162,7 +162,11 @@ QCoro::Task<Outcome<QString>> Install::download(const QString& workArchive)
 {
     const PartialDownloads partials(m_means.platform.workspace.places().cache);
     const QString destination = partials.enabled() ? partials.fileFor(m_order.release) : workArchive;
-    const QByteArray held = partials.begin(m_order.id, m_order.release);
+    // On a worker: starting drops the app's older partial downloads, gigabytes to unlink.
+    auto beginning = onWorker([partials, id = m_order.id, release = m_order.release] {
+        return partials.begin(id, release);
+    });
+    const QByteArray held = co_await beginning;
     const JobBoard board = m_board;
     Download transfer(m_means.web, m_means.host, m_means.timing, [board](double f) { board.progress(f); });
     Outcome<QString> file = co_await transfer.to(m_order.release, destination, held);
@@ -170,10 +174,17 @@ QCoro::Task<Outcome<QString>> Install::download(const QString& workArchive)
         file = wanted.error();
     // The site's refusals and a file that isn't the release leave nothing worth
     // resuming; a broken transfer, or one given up, does.
-    if (!file && std::holds_alternative<Fail>(file.error()))
-        partials.forget(m_order.release);
-    else if (!file)
-        partials.keep(m_order.id, m_order.release, transfer.validator());
+    if (!file) {
+        const bool worthResuming = !std::holds_alternative<Fail>(file.error());
+        auto settling = onWorker([partials, worthResuming, id = m_order.id, release = m_order.release,
+                                  validator = transfer.validator()] {
+            if (worthResuming)
+                partials.keep(id, release, validator);
+            else
+                partials.forget(release);
+        });
+        co_await settling;
+    }
     co_return file;
 }
 
