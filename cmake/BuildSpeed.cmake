@@ -25,13 +25,9 @@ if(VF_MOLD)
   endif()
 endif()
 
-# vf_precompile(target HEADERS...): the headers most of the target's files
-# include, parsed once. Each layer lists only what it may use itself.
-option(VF_PCH "Precompiled headers" ON)
-# A layer's files are also compiled eight to a unit: loading the precompiled
-# header costs each unit seconds, whatever its size. vf_unity(target) alone
-# serves the small tools and libraries, whose few files fit in one unit (a
-# header of their own would cost more to make than it saves).
+# A layer's files are compiled eight to a unit (each unit parses the Qt
+# headers once for eight files); vf_unity(target) alone also serves the small
+# tools and libraries, whose few files fit in one unit.
 option(VF_UNITY "Unity builds of the layers" ON)
 function(vf_unity target)
   if(VF_UNITY)
@@ -39,9 +35,15 @@ function(vf_unity target)
   endif()
 endfunction()
 
+# vf_precompile(target HEADERS...): headers parsed once for the target's many
+# units. Only the tests' shared header pays: some ninety units load it. A
+# layer is two to six units, and its own header cost more to make than it
+# saved (measured at -g1, CPU seconds of a clean build: catalogue 22.0 with
+# against 18.5 without, crash 24.6 against 15.9, updates 32.0 against 29.0,
+# fennkit 22.6 against 19.4, platform 20.3 against 18.7, ui even).
+option(VF_PCH "Precompiled headers" ON)
 function(vf_precompile target)
   if(VF_PCH)
     target_precompile_headers(${target} PRIVATE ${ARGN})
   endif()
-  vf_unity(${target})
 endfunction()

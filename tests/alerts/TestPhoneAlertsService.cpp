@@ -9,6 +9,9 @@
 #include "SiteClient.h"
 #include "SiteProcess.h"
 
+#include "TestFiles.h"
+#include "TestMain.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +30,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using TestFiles::put;
+
 const QString token = u"k3v9q0x7m2p8r4t6w1y5z0a9b8c7d6e5"_s;
 const QString sendPath = u"/api/alerts/send"_s;
 const QString revokePath = u"/api/alerts/revoke"_s;
@@ -34,13 +39,6 @@ const QString revokePath = u"/api/alerts/revoke"_s;
 QByteArray json(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-bool put(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
 }
 
 // A loopback port on which nothing listens.
@@ -362,5 +360,5 @@ private:
     QStringList logged;
 };
 
-QTEST_GUILESS_MAIN(TestPhoneAlertsService)
+VF_TEST_GUILESS_MAIN(TestPhoneAlertsService)
 #include "TestPhoneAlertsService.moc"

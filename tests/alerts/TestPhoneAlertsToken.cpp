@@ -3,6 +3,9 @@
 
 #include "alerts/PhoneAlerts.h"
 
+#include "TestFiles.h"
+#include "TestMain.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +22,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using TestFiles::put;
+using TestFiles::contents;
+
 const QString alphabet = u"abcdefghijklmnopqrstuvwxyz0123456789"_s;
 const QString lower32 = u"abcdefghijklmnopqrstuvwxyz012345"_s;
 const QString upper32 = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"_s;
@@ -27,19 +33,6 @@ const QString upper32 = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"_s;
 QByteArray stored(const QString& token)
 {
     return "{\"token\":\"" + token.toUtf8() + "\"}";
-}
-
-bool put(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 struct stat statOf(const QString& path)
@@ -244,5 +237,5 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
 };
 
-QTEST_GUILESS_MAIN(TestPhoneAlertsToken)
+VF_TEST_GUILESS_MAIN(TestPhoneAlertsToken)
 #include "TestPhoneAlertsToken.moc"

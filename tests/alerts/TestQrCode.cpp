@@ -3,6 +3,8 @@
 
 #include "alerts/PhoneAlerts.h"
 
+#include "TestMain.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -129,5 +131,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQrCode)
+VF_TEST_GUILESS_MAIN(TestQrCode)
 #include "TestQrCode.moc"

@@ -3,6 +3,9 @@
 
 #include "alerts/WriteOwnerOnly.h"
 
+#include "TestFiles.h"
+#include "TestMain.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,22 +23,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using TestFiles::put;
+using TestFiles::contents;
+
 QStringList everything(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                   QDir::Name);
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool put(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
 }
 
 mode_t modeOf(const QString& path)
@@ -204,5 +198,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWriteOwnerOnly)
+VF_TEST_GUILESS_MAIN(TestWriteOwnerOnly)
 #include "TestWriteOwnerOnly.moc"

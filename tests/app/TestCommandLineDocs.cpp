@@ -6,6 +6,8 @@
 
 #include "platform/AppBundle.h"
 
+#include "TestMain.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -164,5 +166,5 @@ void TestCommandLineDocs::completion()
     QCOMPARE(QString::fromUtf8(bash.out), expected + QLatin1Char('\n'));
 }
 
-QTEST_GUILESS_MAIN(TestCommandLineDocs)
+VF_TEST_GUILESS_MAIN(TestCommandLineDocs)
 #include "TestCommandLineDocs.moc"

@@ -1,5 +1,7 @@
 #include "app/LaunchOptions.h"
 
+#include "TestMain.h"
+
 #include <QTest>
 
 using Run = LaunchOptions::Run;
@@ -74,5 +76,5 @@ void TestLaunchOptions::size()
     QCOMPARE(options.snapshotSize().value_or(QSizeF()), size);
 }
 
-QTEST_GUILESS_MAIN(TestLaunchOptions)
+VF_TEST_GUILESS_MAIN(TestLaunchOptions)
 #include "TestLaunchOptions.moc"

@@ -6,6 +6,8 @@
 #include "SchemaCheck.h"
 #include "SolidJpeg.h"
 
+#include "TestMain.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
@@ -205,5 +207,5 @@ void TestListRun::otherRuns()
     }
 }
 
-QTEST_GUILESS_MAIN(TestListRun)
+VF_TEST_GUILESS_MAIN(TestListRun)
 #include "TestListRun.moc"

@@ -1,5 +1,7 @@
 #include "app/ProgressText.h"
 
+#include "TestMain.h"
+
 #include <QTest>
 
 #include <functional>
@@ -112,5 +114,5 @@ void TestProgressText::duration()
     QCOMPARE(ProgressText::duration(seconds), expected);
 }
 
-QTEST_GUILESS_MAIN(TestProgressText)
+VF_TEST_GUILESS_MAIN(TestProgressText)
 #include "TestProgressText.moc"

@@ -1,5 +1,7 @@
 #include "app/RunLog.h"
 
+#include "TestMain.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -108,5 +110,5 @@ void TestRunLog::followsAnotherRunThatMovedItAside()
     QVERIFY(contents(file).contains("after 29"));
 }
 
-QTEST_GUILESS_MAIN(TestRunLog)
+VF_TEST_GUILESS_MAIN(TestRunLog)
 #include "TestRunLog.moc"

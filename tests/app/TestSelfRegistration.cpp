@@ -4,6 +4,8 @@
 
 #include "FakeAppRegistry.h"
 
+#include "TestMain.h"
+
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -40,5 +42,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSelfRegistration)
+VF_TEST_GUILESS_MAIN(TestSelfRegistration)
 #include "TestSelfRegistration.moc"

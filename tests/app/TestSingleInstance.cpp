@@ -3,6 +3,8 @@
 
 #include "app/SingleInstance.h"
 
+#include "TestMain.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -475,5 +477,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSingleInstance)
+VF_TEST_GUILESS_MAIN(TestSingleInstance)
 #include "TestSingleInstance.moc"

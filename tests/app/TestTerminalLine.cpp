@@ -1,5 +1,7 @@
 #include "app/TerminalLine.h"
 
+#include "TestMain.h"
+
 #include <QTest>
 
 #include <unistd.h>
@@ -84,5 +86,5 @@ void TestTerminalLine::writes()
     QCOMPARE(written(live, calls), expected);
 }
 
-QTEST_GUILESS_MAIN(TestTerminalLine)
+VF_TEST_GUILESS_MAIN(TestTerminalLine)
 #include "TestTerminalLine.moc"

@@ -2,6 +2,8 @@
 
 #include "app/UpdateLink.h"
 
+#include "TestMain.h"
+
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -86,5 +88,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TestUpdateLink)
+VF_TEST_APPLESS_MAIN(TestUpdateLink)
 #include "TestUpdateLink.moc"

@@ -4,6 +4,8 @@
 #include "app/UrlEvents.h"
 #include "ui/ModalAlert.h"
 
+#include "TestMain.h"
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -113,5 +115,5 @@ private:
     int answer = 1;
 };
 
-QTEST_GUILESS_MAIN(TestUrlEvents)
+VF_TEST_GUILESS_MAIN(TestUrlEvents)
 #include "TestUrlEvents.moc"

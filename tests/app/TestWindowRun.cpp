@@ -6,6 +6,8 @@
 
 #include "ReservedPort.h"
 
+#include "TestMain.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -243,5 +245,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWindowRun)
+VF_TEST_GUILESS_MAIN(TestWindowRun)
 #include "TestWindowRun.moc"

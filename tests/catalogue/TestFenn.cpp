@@ -4,6 +4,9 @@
 #include "FakeCodeSeal.h"
 #include "FakeWorkspace.h"
 
+#include "TestFamily.h"
+#include "TestMain.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -13,9 +16,7 @@
 
 namespace {
 
-const FamilyBundleIDs ids{{QStringLiteral("com.test.Orvane"), QStringLiteral("com.legacy.Orvane")},
-                          {QStringLiteral("com.test.Kestrum"), QStringLiteral("com.legacy.Kestrum")},
-                          {QStringLiteral("com.test.Lunavo"), QStringLiteral("com.legacy.Lunavo")}};
+using TestFamily::ids;
 
 struct World {
     QTemporaryDir dir;
@@ -197,5 +198,5 @@ void TestFenn::openChecksTheSealFirst()
     QCOMPARE(seal.calls.load(), 2);
 }
 
-QTEST_GUILESS_MAIN(TestFenn)
+VF_TEST_GUILESS_MAIN(TestFenn)
 #include "TestFenn.moc"

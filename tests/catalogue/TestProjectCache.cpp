@@ -7,6 +7,8 @@
 
 #include "SolidJpeg.h"
 
+#include "TestMain.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -21,11 +23,6 @@
 #include <functional>
 
 namespace {
-
-QByteArray jpeg(QColor color)
-{
-    return solidJpeg(QSize(64, 36), color);
-}
 
 struct Home {
     QTemporaryDir dir;
@@ -42,7 +39,7 @@ struct Home {
             night(i, "Night " + QByteArray::number(i));
         episode(QStringLiteral("home.lunavo"), "home", dir.filePath(QStringLiteral("show")).toUtf8());
         episode(QStringLiteral("gig.lunavo"), "gig", drive.toUtf8());
-        write(episodes + QStringLiteral("/gig.jpg"), jpeg(Qt::blue));
+        write(episodes + QStringLiteral("/gig.jpg"), thumbnailJpeg(Qt::blue));
         QDir().mkpath(dir.filePath(QStringLiteral("show")));
         age();
     }
@@ -57,7 +54,7 @@ struct Home {
     static QByteArray nightText(int i, const QByteArray& name)
     {
         return R"({"id":"n)" + QByteArray::number(i) + R"(","name":")" + name + R"(","modified":)"
-            + QByteArray::number(1700000000000LL + i * 1000) + R"(,"thumb":")" + jpeg(Qt::red).toBase64() + "\"}";
+            + QByteArray::number(1700000000000LL + i * 1000) + R"(,"thumb":")" + thumbnailJpeg(Qt::red).toBase64() + "\"}";
     }
 
     QString nightPath(int i) const { return nights + QStringLiteral("/n%1.meta.json").arg(i); }
@@ -162,14 +159,14 @@ void TestProjectCache::cachedEqualsFull_data()
         QVERIFY(QDir(home.drive).removeRecursively());
     }) << 0 << 0;
     QTest::newRow("episode picture replaced") << Change([](Home& home) {
-        Home::write(home.episodes + QStringLiteral("/gig.jpg"), jpeg(Qt::yellow) + "   ");
+        Home::write(home.episodes + QStringLiteral("/gig.jpg"), thumbnailJpeg(Qt::yellow) + "   ");
         Home::setTimes(home.episodes + QStringLiteral("/gig.jpg"), -3600);
     }) << 0 << 1;
     QTest::newRow("episode picture added") << Change([](Home& home) {
-        Home::write(home.episodes + QStringLiteral("/home.jpg"), jpeg(Qt::green));
+        Home::write(home.episodes + QStringLiteral("/home.jpg"), thumbnailJpeg(Qt::green));
     }) << 1 << 1;
     QTest::newRow("episode picture broken") << Change([](Home& home) {
-        Home::write(home.episodes + QStringLiteral("/gig.jpg"), jpeg(Qt::blue).left(120));
+        Home::write(home.episodes + QStringLiteral("/gig.jpg"), thumbnailJpeg(Qt::blue).left(120));
     }) << 0 << 1;
     QTest::newRow("episode picture removed") << Change([](Home& home) {
         QVERIFY(QFile::remove(home.episodes + QStringLiteral("/gig.jpg")));
@@ -233,5 +230,5 @@ void TestProjectCache::stoppedScanKeepsWhatItRead()
     QCOMPARE(cache.work().reads - reads, 1);
 }
 
-QTEST_GUILESS_MAIN(TestProjectCache)
+VF_TEST_GUILESS_MAIN(TestProjectCache)
 #include "TestProjectCache.moc"

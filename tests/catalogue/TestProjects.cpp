@@ -3,6 +3,8 @@
 #include "Fifo.h"
 #include "SolidJpeg.h"
 
+#include "TestMain.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -11,11 +13,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray jpeg(QColor color = Qt::green)
-{
-    return solidJpeg(QSize(64, 36), color);
-}
 
 QByteArray png()
 {
@@ -126,7 +123,7 @@ void TestProjects::nightFile_data()
                            << false;
     }
 
-    const QByteArray image = jpeg().toBase64();
+    const QByteArray image = thumbnailJpeg().toBase64();
     QTest::newRow("thumb bare") << file(R"(,"thumb":")" + image + "\"") << true << QString() << true;
     QTest::newRow("thumb data URL") << file(R"(,"thumb":"data:image/jpeg;base64,)" + image + "\"") << true << QString()
                                     << true;
@@ -140,7 +137,7 @@ void TestProjects::nightFile_data()
     QTest::newRow("thumb not an image") << file(R"(,"thumb":"aGVsbG8gd29ybGQh")") << true << QString() << false;
     QTest::newRow("thumb just a comma") << file(R"(,"thumb":",")") << true << QString() << false;
     // A valid header with no picture behind it: the card would draw an empty frame.
-    const QByteArray whole = jpeg();
+    const QByteArray whole = thumbnailJpeg();
     const QByteArray headerOnly = whole.left(whole.indexOf(QByteArray("\xff\xda", 2))).toBase64();
     QTest::newRow("thumb JPEG cut before its data") << file(R"(,"thumb":")" + headerOnly + "\"") << true << QString()
                                                     << false;
@@ -272,7 +269,7 @@ void TestProjects::episodeFile()
     if (folderExists)
         QVERIFY(QDir().mkpath(media));
     write(dir.filePath(QStringLiteral("ep.lunavo")), json.replace("@DIR@", media.toUtf8()));
-    write(dir.filePath(QStringLiteral("ep.jpg")), jpeg(Qt::blue));
+    write(dir.filePath(QStringLiteral("ep.jpg")), thumbnailJpeg(Qt::blue));
 
     const QList<Project> episodes = Projects::episodes(dir.path());
 
@@ -301,7 +298,7 @@ void TestProjects::episodeOrderAndDuplicates()
     episode("c.lunavo", "undated", "/shows/two", "2025-03-01T18:30:00.250Z");
     episode("d.lunavo", "newest", "/shows/three", "2025-03-01T00:00:00+01:00");
     episode("e.lunavo", "../ep", "/shows/four", "2024-01-01T00:00:00Z");
-    write(dir.filePath(QStringLiteral("ep.jpg")), jpeg());
+    write(dir.filePath(QStringLiteral("ep.jpg")), thumbnailJpeg());
 
     const QList<Project> episodes = Projects::episodes(dir.path());
 
@@ -331,7 +328,7 @@ void TestProjects::fifoNamedLikeAFile()
           R"({"id":"ep","name":"Episode","folder":"/x","modified":"2025-03-01T18:30:00Z"})");
     const QString thumb = dir.filePath(QStringLiteral("ep.jpg"));
     if (fifo != QFileInfo(thumb).fileName())
-        write(thumb, jpeg());
+        write(thumb, thumbnailJpeg());
     const QString path = dir.filePath(fifo);
     QVERIFY(Fifo::make(path));
 
@@ -396,5 +393,5 @@ void TestProjects::driveName()
     QCOMPARE(Projects::driveName(path), drive);
 }
 
-QTEST_GUILESS_MAIN(TestProjects)
+VF_TEST_GUILESS_MAIN(TestProjects)
 #include "TestProjects.moc"

@@ -1,5 +1,7 @@
 #include "catalogue/StrictBase64.h"
 
+#include "TestMain.h"
+
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -46,5 +48,5 @@ void TestStrictBase64::refuses()
     QVERIFY(!StrictBase64::decode(text));
 }
 
-QTEST_GUILESS_MAIN(TestStrictBase64)
+VF_TEST_GUILESS_MAIN(TestStrictBase64)
 #include "TestStrictBase64.moc"

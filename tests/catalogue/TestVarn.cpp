@@ -3,6 +3,9 @@
 #include "BundleMaker.h"
 #include "FakeWorkspace.h"
 
+#include "TestFamily.h"
+#include "TestMain.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,9 +15,7 @@
 
 namespace {
 
-const FamilyBundleIDs ids{{QStringLiteral("com.test.Orvane"), QStringLiteral("com.legacy.Orvane")},
-                          {QStringLiteral("com.test.Kestrum"), QStringLiteral("com.legacy.Kestrum")},
-                          {QStringLiteral("com.test.Lunavo"), QStringLiteral("com.legacy.Lunavo")}};
+using TestFamily::ids;
 
 } // namespace
 
@@ -140,5 +141,5 @@ void TestVarn::iconFallback()
     QVERIFY(lunavo.icon(workspace, QStringLiteral("/nonexistent")).isNull());
 }
 
-QTEST_GUILESS_MAIN(TestVarn)
+VF_TEST_GUILESS_MAIN(TestVarn)
 #include "TestVarn.moc"

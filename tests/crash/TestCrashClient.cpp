@@ -10,6 +10,8 @@
 
 #include "ReservedPort.h"
 
+#include "TestMain.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -307,5 +309,5 @@ void TestCrashClient::clientWithBadDsnDoesNothing()
     QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestCrashClient)
+VF_TEST_GUILESS_MAIN(TestCrashClient)
 #include "TestCrashClient.moc"

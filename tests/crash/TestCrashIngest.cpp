@@ -4,6 +4,8 @@
 #include "SiteClient.h"
 #include "SiteProcess.h"
 
+#include "TestMain.h"
+
 #include <QDir>
 #include <QEventLoop>
 #include <QJsonArray>
@@ -134,5 +136,5 @@ void TestCrashIngest::offWithoutFolder()
     QCOMPARE(post(site.url(u"/api/1/envelope/"_s), "Sentry sentry_key=" + key, body).status, 404);
 }
 
-QTEST_GUILESS_MAIN(TestCrashIngest)
+VF_TEST_GUILESS_MAIN(TestCrashIngest)
 #include "TestCrashIngest.moc"

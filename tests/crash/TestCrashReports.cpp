@@ -3,6 +3,8 @@
 
 #include "crash/CrashReports.h"
 
+#include "TestMain.h"
+
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -153,5 +155,5 @@ void TestCrashReports::options()
     QVERIFY(!event.message->message);
 }
 
-QTEST_GUILESS_MAIN(TestCrashReports)
+VF_TEST_GUILESS_MAIN(TestCrashReports)
 #include "TestCrashReports.moc"

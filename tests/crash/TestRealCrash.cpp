@@ -8,6 +8,8 @@
 #include "SiteClient.h"
 #include "SiteProcess.h"
 
+#include "TestMain.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -298,5 +300,5 @@ void TestRealCrash::startDecision()
     QVERIFY(!all[0][u"raw"_s].toString().contains(user));
 }
 
-QTEST_GUILESS_MAIN(TestRealCrash)
+VF_TEST_GUILESS_MAIN(TestRealCrash)
 #include "TestRealCrash.moc"

@@ -3,6 +3,8 @@
 
 #include "crash/Scrub.h"
 
+#include "TestMain.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -272,5 +274,5 @@ void TestScrub::neverDropsAnEvent()
     QCOMPARE(personal.exceptions[0].stacktrace->frames[0].lineno, std::optional<int>(12));
 }
 
-QTEST_GUILESS_MAIN(TestScrub)
+VF_TEST_GUILESS_MAIN(TestScrub)
 #include "TestScrub.moc"

@@ -5,6 +5,8 @@
 #include "FennRelease.h"
 #include "World.h"
 
+#include "TestMain.h"
+
 #include <QFile>
 #include <QTest>
 
@@ -226,5 +228,5 @@ void TestCheckRun::problem()
     QCOMPARE(run.exitCode, 1);
 }
 
-QTEST_GUILESS_MAIN(TestCheckRun)
+VF_TEST_GUILESS_MAIN(TestCheckRun)
 #include "TestCheckRun.moc"

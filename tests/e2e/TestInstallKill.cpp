@@ -11,6 +11,8 @@
 #include "platform/BundleInfo.h"
 #include "platform/linux/SealCodeSeal.h"
 
+#include "TestMain.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -220,5 +222,5 @@ void TestInstallKill::twoProcessesAtOnce()
     QCOMPARE(trashedVersions(world), QStringList{u"1.4"_s});
 }
 
-QTEST_GUILESS_MAIN(TestInstallKill)
+VF_TEST_GUILESS_MAIN(TestInstallKill)
 #include "TestInstallKill.moc"

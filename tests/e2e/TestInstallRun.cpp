@@ -11,6 +11,8 @@
 
 #include "platform/BundleInfo.h"
 
+#include "TestMain.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -396,5 +398,5 @@ void TestInstallRun::unreachableSite()
     QCOMPARE(world.workFolders(), QStringList());
 }
 
-QTEST_GUILESS_MAIN(TestInstallRun)
+VF_TEST_GUILESS_MAIN(TestInstallRun)
 #include "TestInstallRun.moc"

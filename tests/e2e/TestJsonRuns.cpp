@@ -7,6 +7,8 @@
 #include "World.h"
 
 
+#include "TestMain.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -198,5 +200,5 @@ void TestJsonRuns::offeredRelease()
              world.systemApplications() + u"/Kestrum.app"_s);
 }
 
-QTEST_GUILESS_MAIN(TestJsonRuns)
+VF_TEST_GUILESS_MAIN(TestJsonRuns)
 #include "TestJsonRuns.moc"

@@ -13,6 +13,8 @@
 #include "platform/BundleInfo.h"
 #include "platform/linux/SealCodeSeal.h"
 
+#include "TestMain.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -195,5 +197,5 @@ void TestRevertRun::wayBack()
     QCOMPARE(run.output(), checkLines(u"2.0 \u2192 update 2.1"_s));
 }
 
-QTEST_GUILESS_MAIN(TestRevertRun)
+VF_TEST_GUILESS_MAIN(TestRevertRun)
 #include "TestRevertRun.moc"

@@ -8,6 +8,8 @@
 #include "SampleBundle.h"
 #include "World.h"
 
+#include "TestMain.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
@@ -242,5 +244,5 @@ void TestRunFeedback::checkFailure()
     QVERIFY2(QString::fromUtf8(log.readAll()).contains(u" warning "_s + logged + u'\n'), qPrintable(log.fileName()));
 }
 
-QTEST_GUILESS_MAIN(TestRunFeedback)
+VF_TEST_GUILESS_MAIN(TestRunFeedback)
 #include "TestRunFeedback.moc"

@@ -9,6 +9,8 @@
 #include "platform/FileMoves.h"
 #include "platform/linux/SealCodeSeal.h"
 
+#include "TestMain.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -246,5 +248,5 @@ void TestSelfMove::selfUpdateRelaunchesInPlace()
     QVERIFY(ProcessesInside::end(relaunched));
 }
 
-QTEST_GUILESS_MAIN(TestSelfMove)
+VF_TEST_GUILESS_MAIN(TestSelfMove)
 #include "TestSelfMove.moc"

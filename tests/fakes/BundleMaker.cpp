@@ -1,5 +1,7 @@
 #include "BundleMaker.h"
 
+#include "platform/BundleInfo.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -68,3 +70,9 @@ QVariantMap info(const QString& bundleID, const QString& version, const QString&
 }
 
 } // namespace BundleMaker
+
+std::optional<QString> BundleMaker::versionAt(const QString& bundle)
+{
+    const auto info = BundleInfo::read(bundle);
+    return info ? info->version() : std::nullopt;
+}

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+
 // Writes small app bundles for tests: Contents/Info.plist (XML or binary) and
 // an executable.
 namespace BundleMaker {
@@ -15,5 +17,8 @@ QString make(const QString& folder, const QString& name, const QVariantMap& info
 
 // The usual keys of a family app.
 QVariantMap info(const QString& bundleID, const QString& version, const QString& build);
+
+// The version the bundle's Info.plist gives, if it can be read.
+std::optional<QString> versionAt(const QString& bundle);
 
 } // namespace BundleMaker

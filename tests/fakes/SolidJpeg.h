@@ -17,3 +17,9 @@ inline QByteArray solidJpeg(QSize size, QColor color)
     image.save(&buffer, "JPEG");
     return bytes;
 }
+
+// A thumbnail of one colour at the size the sibling apps store.
+inline QByteArray thumbnailJpeg(QColor color = Qt::green)
+{
+    return solidJpeg(QSize(64, 36), color);
+}

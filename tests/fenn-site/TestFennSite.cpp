@@ -4,6 +4,8 @@
 #include "SiteClient.h"
 #include "SiteProcess.h"
 
+#include "TestMain.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -726,5 +728,5 @@ void TestFennSite::terminateWhileStalled()
     QCOMPARE(site.exitCode(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestFennSite)
+VF_TEST_GUILESS_MAIN(TestFennSite)
 #include "TestFennSite.moc"

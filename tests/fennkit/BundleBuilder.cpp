@@ -68,3 +68,9 @@ std::filesystem::path BundleBuilder::make(const std::filesystem::path& folder, c
     }
     return bundle;
 }
+
+std::string BundleBuilder::readFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}

@@ -15,6 +15,8 @@ public:
     static void writeInfoPlist(const std::filesystem::path& bundle, const std::string& identifier,
                                const std::string& version, const std::string& build, PlistFormat format);
     static void writeFile(const std::filesystem::path& path, const std::string& bytes, unsigned mode = 0644);
+    // The file's bytes; empty when it can't be read.
+    static std::string readFile(const std::filesystem::path& path);
 
     static constexpr const char* helperPath = "Contents/Helpers/Helper.app";
 };

@@ -6,6 +6,8 @@
 #include "fennkit/Seal.h"
 #include "fennkit/SealFiles.h"
 
+#include "TestMain.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,17 +29,11 @@ std::vector<std::string> trusted()
     return {TestKeys::publicKey("primary")};
 }
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 // Adds an item to a bundle's seal and re-signs it with the trusted key: what
 // an attacker holding the key could list, which verification must still refuse.
 void forgeEntry(const fs::path& bundle, SealEntry entry)
 {
-    Seal seal = Seal::fromText(readText(bundle / Seal::listingPath));
+    Seal seal = Seal::fromText(BundleBuilder::readFile(bundle / Seal::listingPath));
     seal.entries.push_back(std::move(entry));
     seal.sort();
     const std::string listing = seal.toText();
@@ -87,7 +83,7 @@ const std::map<QByteArray, Change>& changes()
         {"group-writable file, listed",
          [](const fs::path& b) {
              ::chmod((b / "Contents/MacOS/app").c_str(), 0775);
-             Seal seal = Seal::fromText(readText(b / Seal::listingPath));
+             Seal seal = Seal::fromText(BundleBuilder::readFile(b / Seal::listingPath));
              for (SealEntry& entry : seal.entries) {
                  if (entry.path == "Contents/MacOS/app")
                      entry.mode = 0775;
@@ -140,7 +136,7 @@ const std::map<QByteArray, Change>& changes()
         {"seal signature removed", [](const fs::path& b) { fs::remove(b / Seal::signaturePath); }},
         {"seal signature of another seal",
          [](const fs::path& b) {
-             const std::string other = readText(b / Seal::listingPath) + "\n";
+             const std::string other = BundleBuilder::readFile(b / Seal::listingPath) + "\n";
              BundleBuilder::writeFile(b / Seal::signaturePath,
                                       Base64::encode(Ed25519::sign(other, TestKeys::seed("primary"))));
          }},
@@ -353,9 +349,9 @@ void TestBundleSeal::sealIsDeterministic()
     const QTemporaryDir dir;
     const fs::path bundle = BundleBuilder::make(dir.path().toStdString(), "Same", false);
     sealWith(bundle, "primary");
-    const std::string first = readText(bundle / Seal::listingPath);
+    const std::string first = BundleBuilder::readFile(bundle / Seal::listingPath);
     sealWith(bundle, "primary");
-    QCOMPARE(QString::fromStdString(readText(bundle / Seal::listingPath)), QString::fromStdString(first));
+    QCOMPARE(QString::fromStdString(BundleBuilder::readFile(bundle / Seal::listingPath)), QString::fromStdString(first));
     // Every item but the seal's own two files is listed.
     const Seal seal = Seal::fromText(first);
     std::size_t items = 0;
@@ -365,5 +361,5 @@ void TestBundleSeal::sealIsDeterministic()
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, BundleSeal::write(bundle, std::vector<unsigned char>(31, 1)));
 }
 
-QTEST_GUILESS_MAIN(TestBundleSeal)
+VF_TEST_GUILESS_MAIN(TestBundleSeal)
 #include "TestBundleSeal.moc"

@@ -1,6 +1,8 @@
 #include "fennkit/FileDigest.h"
 #include "fennkit/Updates.h"
 
+#include "TestMain.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -110,5 +112,5 @@ void TestDigest::unreadableFileThrows()
     }
 }
 
-QTEST_GUILESS_MAIN(TestDigest)
+VF_TEST_GUILESS_MAIN(TestDigest)
 #include "TestDigest.moc"

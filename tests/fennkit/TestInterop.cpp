@@ -2,6 +2,8 @@
 #include "fennkit/Base64.h"
 #include "fennkit/Updates.h"
 
+#include "TestMain.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -172,5 +174,5 @@ void TestInterop::fennKitSignatureVerifiesInOpenssl()
     QCOMPARE(output.contains("Signature Verified Successfully"), !tamper);
 }
 
-QTEST_GUILESS_MAIN(TestInterop)
+VF_TEST_GUILESS_MAIN(TestInterop)
 #include "TestInterop.moc"

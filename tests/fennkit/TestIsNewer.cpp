@@ -2,6 +2,8 @@
 #include "fennkit/Updates.h"
 #include "fennkit/VersionText.h"
 
+#include "TestMain.h"
+
 #include <QTest>
 
 class TestIsNewer : public QObject {
@@ -115,5 +117,5 @@ void TestIsNewer::components()
     QCOMPARE(QList<qint64>(values.begin(), values.end()), expected);
 }
 
-QTEST_GUILESS_MAIN(TestIsNewer)
+VF_TEST_GUILESS_MAIN(TestIsNewer)
 #include "TestIsNewer.moc"

@@ -3,6 +3,8 @@
 #include "fennkit/Base64.h"
 #include "fennkit/Updates.h"
 
+#include "TestMain.h"
+
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -258,5 +260,5 @@ void TestManifest::signMatchesRfc8032()
     QCOMPARE(QByteArray::fromStdString(Updates::sign("\x72", span(seed2))), signature2.toBase64());
 }
 
-QTEST_GUILESS_MAIN(TestManifest)
+VF_TEST_GUILESS_MAIN(TestManifest)
 #include "TestManifest.moc"

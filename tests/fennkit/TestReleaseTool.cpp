@@ -5,6 +5,8 @@
 #include "fennkit/Ed25519.h"
 #include "fennkit/Updates.h"
 
+#include "TestMain.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -26,12 +28,6 @@ struct Run {
     QByteArray out;
     QByteArray err;
 };
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // Expands a zip the way the app does: libarchive refusing ".." and writes
 // through symlinks, modes kept. (The destination is prefixed here, so absolute
@@ -160,7 +156,7 @@ void TestReleaseTool::releaseFlow()
     struct stat status;
     QCOMPARE(::stat(key.c_str(), &status), 0);
     QCOMPARE(status.st_mode & 0777, 0600u);
-    const std::string seed = readText(key);
+    const std::string seed = BundleBuilder::readFile(key);
     QCOMPARE(seed.size(), std::size_t(32));
     const std::string publicKey = Base64::encode(
         Ed25519::publicKey(std::span(reinterpret_cast<const unsigned char*>(seed.data()), seed.size())));
@@ -221,9 +217,9 @@ void TestReleaseTool::releaseFlow()
     const Run sign = run({QStringLiteral("sign"), QString::fromStdString(document), QStringLiteral("--key"),
                           QString::fromStdString(key)});
     QCOMPARE(sign.status, 0);
-    const std::string signature = readText(document.string() + ".sig");
+    const std::string signature = BundleBuilder::readFile(document.string() + ".sig");
     QCOMPARE(signature.find('\n'), std::string::npos);
-    const auto verified = Updates::manifest(readText(document), signature, {TestKeys::publicKey("primary"), publicKey});
+    const auto verified = Updates::manifest(BundleBuilder::readFile(document), signature, {TestKeys::publicKey("primary"), publicKey});
     QVERIFY(verified.has_value());
     QVERIFY(*verified == manifest);
     const Run verify = run({QStringLiteral("verify"), QString::fromStdString(document),
@@ -324,7 +320,7 @@ void TestReleaseTool::errors()
     QVERIFY2(line.contains(message), qPrintable(line));
     QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("x.zip"))));
     QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("x.zip.partial"))));
-    QCOMPARE(QString::fromStdString(readText(dir_.filePath(QStringLiteral("existing.key")).toStdString())),
+    QCOMPARE(QString::fromStdString(BundleBuilder::readFile(dir_.filePath(QStringLiteral("existing.key")).toStdString())),
              QStringLiteral("keep me"));
 }
 
@@ -339,5 +335,5 @@ void TestReleaseTool::cleanupTestCase()
     }
 }
 
-QTEST_GUILESS_MAIN(TestReleaseTool)
+VF_TEST_GUILESS_MAIN(TestReleaseTool)
 #include "TestReleaseTool.moc"

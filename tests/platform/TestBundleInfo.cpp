@@ -4,6 +4,8 @@
 #include "BundleMaker.h"
 #include "Fifo.h"
 
+#include "TestMain.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -173,5 +175,5 @@ void TestBundleInfo::holding()
     QCOMPARE(AppBundle::holding(file).value_or(QString()), bundle);
 }
 
-QTEST_GUILESS_MAIN(TestBundleInfo)
+VF_TEST_GUILESS_MAIN(TestBundleInfo)
 #include "TestBundleInfo.moc"

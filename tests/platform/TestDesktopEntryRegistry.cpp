@@ -4,6 +4,8 @@
 
 #include "BundleMaker.h"
 
+#include "TestMain.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -26,10 +28,10 @@ bool anyProcessNames(const QString& folder)
     return false;
 }
 
-struct World {
+struct RegistryWorld {
     QTemporaryDir dir;
     // The folder goes whole only once nothing writes into it any more.
-    ~World() { awaitRefreshes(); }
+    ~RegistryWorld() { awaitRefreshes(); }
 
     void awaitRefreshes() const
     {
@@ -128,7 +130,7 @@ private Q_SLOTS:
 
 void TestDesktopEntryRegistry::registersWhereTheWorkspaceFindsIt()
 {
-    World world;
+    RegistryWorld world;
     QVariantMap info = BundleMaker::info(QStringLiteral("com.test.Orvane"), QStringLiteral("2.0"), QStringLiteral("20"));
     info[QStringLiteral("CFBundleName")] = QStringLiteral("Orvane");
     info[QStringLiteral("CFBundleIconFile")] = QStringLiteral("orvane");
@@ -193,7 +195,7 @@ void TestDesktopEntryRegistry::valuesCannotInject()
     QFETCH(QString, folder);
     QFETCH(QString, name);
     QFETCH(QString, scheme);
-    World world;
+    RegistryWorld world;
     QVariantMap info = BundleMaker::info(QStringLiteral("com.test.Orvane"), QStringLiteral("2.0"), QStringLiteral("20"));
     if (!name.isEmpty())
         info[QStringLiteral("CFBundleName")] = name;
@@ -236,7 +238,7 @@ void TestDesktopEntryRegistry::refusesWhatCannotBeWritten()
 {
     QFETCH(QString, folder);
     QFETCH(QString, bundleID);
-    World world;
+    RegistryWorld world;
     const QString bundle = BundleMaker::make(world.dir.filePath(QStringLiteral("build")), folder,
                                              BundleMaker::info(bundleID, QStringLiteral("2.0"), QStringLiteral("20")));
     const Result<void> result = world.registry.registerBundle(bundle);
@@ -250,5 +252,5 @@ void TestDesktopEntryRegistry::refusesWhatCannotBeWritten()
     QCOMPARE(files, QStringList{QStringLiteral("build")});
 }
 
-QTEST_GUILESS_MAIN(TestDesktopEntryRegistry)
+VF_TEST_GUILESS_MAIN(TestDesktopEntryRegistry)
 #include "TestDesktopEntryRegistry.moc"

@@ -1,5 +1,7 @@
 #include "platform/Detached.h"
 
+#include "TestMain.h"
+
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -121,5 +123,5 @@ void TestDetached::startAfterASecondWhenItHasAlreadyEnded()
     QVERIFY(!QFile::exists(folder.filePath(u"pwned"_s)));
 }
 
-QTEST_GUILESS_MAIN(TestDetached)
+VF_TEST_GUILESS_MAIN(TestDetached)
 #include "TestDetached.moc"

@@ -1,5 +1,8 @@
 #include "platform/FileMoves.h"
 
+#include "TestFiles.h"
+#include "TestMain.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,19 +18,8 @@
 
 namespace {
 
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray read(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
+using TestFiles::write;
+using TestFiles::read;
 
 // The folder's entries in the order its listing gives them, which is the
 // order the copy walks them in.
@@ -363,5 +355,5 @@ void TestFileMoves::copyAcrossFailureLeavesTheSource()
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-QTEST_GUILESS_MAIN(TestFileMoves)
+VF_TEST_GUILESS_MAIN(TestFileMoves)
 #include "TestFileMoves.moc"

@@ -1,5 +1,8 @@
 #include "platform/linux/FreedesktopTrash.h"
 
+#include "TestFiles.h"
+#include "TestMain.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,13 +16,7 @@
 
 namespace {
 
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using TestFiles::write;
 
 // Sets or clears the immutable flag: even root can't move an entry out of an
 // immutable folder. False where the file system has no such flag.
@@ -40,19 +37,19 @@ bool setImmutable(const QString& folder, bool on)
 
 // Each test gets its own data folder and working folder, so the Trash is a
 // temporary one and a trash into the working folder would show.
-struct World {
+struct TrashWorld {
     QTemporaryDir dir;
     QString data = dir.filePath(QStringLiteral("data"));
     QString previousFolder = QDir::currentPath();
     QByteArray previousData = qgetenv("XDG_DATA_HOME");
 
-    World()
+    TrashWorld()
     {
         qputenv("XDG_DATA_HOME", QFile::encodeName(data));
         QDir().mkpath(dir.filePath(QStringLiteral("cwd")));
         QDir::setCurrent(dir.filePath(QStringLiteral("cwd")));
     }
-    ~World()
+    ~TrashWorld()
     {
         QDir::setCurrent(previousFolder);
         qputenv("XDG_DATA_HOME", previousData);
@@ -89,7 +86,7 @@ void TestFreedesktopTrash::movesIntoTheTrash()
 {
     QFETCH(bool, dataFolderExists);
     QFETCH(bool, isBundle);
-    World world;
+    TrashWorld world;
     if (dataFolderExists)
         QVERIFY(QDir().mkpath(world.data + QStringLiteral("/Trash/files")));
     const QString name = isBundle ? QStringLiteral("Orvane.app") : QStringLiteral("notes.txt");
@@ -125,7 +122,7 @@ void TestFreedesktopTrash::failureLeavesTheItem_data()
 void TestFreedesktopTrash::failureLeavesTheItem()
 {
     QFETCH(QString, situation);
-    World world;
+    TrashWorld world;
     QString item = world.dir.filePath(QStringLiteral("Applications/Orvane.app"));
     if (situation == QStringLiteral("contains trash")) {
         item = world.dir.path();
@@ -176,7 +173,7 @@ void TestFreedesktopTrash::recordsTheGivenPlace()
 {
     QFETCH(QString, holder);
     QFETCH(QString, place);
-    World world;
+    TrashWorld world;
     const QString item = world.dir.filePath(holder + QStringLiteral("/Orvane.app"));
     const QString own = world.dir.filePath(place);
     write(item + QStringLiteral("/Contents/Info.plist"), "old");
@@ -202,7 +199,7 @@ void TestFreedesktopTrash::recordsTheGivenPlace()
 
 void TestFreedesktopTrash::forgetsOnlyWhatWasTakenOut()
 {
-    World world;
+    TrashWorld world;
     const QString item = world.dir.filePath(QStringLiteral("Applications/Orvane.app"));
     write(item + QStringLiteral("/Contents/Info.plist"), "old");
     const FreedesktopTrash trash;
@@ -221,5 +218,5 @@ void TestFreedesktopTrash::forgetsOnlyWhatWasTakenOut()
     QVERIFY(QFileInfo::exists(item + QStringLiteral("/Contents/Info.plist")));
 }
 
-QTEST_GUILESS_MAIN(TestFreedesktopTrash)
+VF_TEST_GUILESS_MAIN(TestFreedesktopTrash)
 #include "TestFreedesktopTrash.moc"

@@ -2,6 +2,9 @@
 
 #include "ZipMaker.h"
 
+#include "TestFiles.h"
+#include "TestMain.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -16,6 +19,8 @@ using Items = std::vector<Item>;
 Q_DECLARE_METATYPE(Items)
 
 namespace {
+
+using TestFiles::read;
 
 // "@OUT@" in a name or target stands for the absolute path of the folder
 // beside the destination that no entry may reach.
@@ -49,16 +54,10 @@ QStringList snapshot(const QString& folder, const QString& except)
     return found;
 }
 
-int modeOf(const QString& path)
+int statMode(const QString& path)
 {
     struct stat info {};
     return lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode) : -1;
-}
-
-QByteArray read(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 const Items goodBundle = {
@@ -107,12 +106,12 @@ void TestLibarchiveZip::expandsModesAndSymlinks()
     QCOMPARE(read(contents + QStringLiteral("/Private/data")), QByteArray(300000, 'x'));
     QCOMPARE(read(contents + QStringLiteral("/Resources/R\u00E9sum\u00E9.txt")), QByteArray("utf-8 name"));
     // Exact modes, whatever the umask; never set-user-ID from a download.
-    QCOMPARE(modeOf(contents + QStringLiteral("/MacOS/run")), int(S_IFREG | 0755));
-    QCOMPARE(modeOf(contents + QStringLiteral("/Info.plist")), int(S_IFREG | 0644));
-    QCOMPARE(modeOf(contents + QStringLiteral("/Resources/read-only")), int(S_IFREG | 0444));
-    QCOMPARE(modeOf(contents + QStringLiteral("/Resources/helper")), int(S_IFREG | 0755));
-    QCOMPARE(modeOf(contents + QStringLiteral("/Private")), int(S_IFDIR | 0700));
-    QCOMPARE(modeOf(contents + QStringLiteral("/Current")) & S_IFMT, int(S_IFLNK));
+    QCOMPARE(statMode(contents + QStringLiteral("/MacOS/run")), int(S_IFREG | 0755));
+    QCOMPARE(statMode(contents + QStringLiteral("/Info.plist")), int(S_IFREG | 0644));
+    QCOMPARE(statMode(contents + QStringLiteral("/Resources/read-only")), int(S_IFREG | 0444));
+    QCOMPARE(statMode(contents + QStringLiteral("/Resources/helper")), int(S_IFREG | 0755));
+    QCOMPARE(statMode(contents + QStringLiteral("/Private")), int(S_IFDIR | 0700));
+    QCOMPARE(statMode(contents + QStringLiteral("/Current")) & S_IFMT, int(S_IFLNK));
     QCOMPARE(QFile::symLinkTarget(contents + QStringLiteral("/Current")), contents + QStringLiteral("/MacOS"));
     QCOMPARE(read(contents + QStringLiteral("/Resources/run")), QByteArray("#!/bin/sh\nexit 0\n"));
     QVERIFY(QFileInfo(contents + QStringLiteral("/MacOS/run")).lastModified().toSecsSinceEpoch() == 1700000000);
@@ -251,5 +250,5 @@ void TestLibarchiveZip::failsOnBrokenArchives()
     QVERIFY(!QFileInfo::exists(x));
 }
 
-QTEST_GUILESS_MAIN(TestLibarchiveZip)
+VF_TEST_GUILESS_MAIN(TestLibarchiveZip)
 #include "TestLibarchiveZip.moc"

@@ -3,6 +3,8 @@
 
 #include "BundleMaker.h"
 
+#include "TestMain.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -13,7 +15,7 @@ namespace {
 
 const QString orvaneID = QStringLiteral("com.test.Orvane");
 
-struct World {
+struct WorkspaceWorld {
     QTemporaryDir dir;
     Places places{.home = dir.filePath(QStringLiteral("home")),
                   .applications = dir.filePath(QStringLiteral("Applications")),
@@ -54,7 +56,7 @@ private Q_SLOTS:
 
 void TestLinuxWorkspace::findsBundlesInApplicationsFolders()
 {
-    World world;
+    WorkspaceWorld world;
     const QString system = world.bundle(world.places.applications);
     const QString nested = world.bundle(world.places.applications + QStringLiteral("/Studio/Tools"), orvaneID,
                                         BundleMaker::Format::Binary);
@@ -66,7 +68,7 @@ void TestLinuxWorkspace::findsBundlesInApplicationsFolders()
 
 void TestLinuxWorkspace::registeredFirst()
 {
-    World world;
+    WorkspaceWorld world;
     const QString system = world.bundle(world.places.applications);
     const QString elsewhere = world.bundle(world.dir.filePath(QStringLiteral("build")));
     world.registerBundle(orvaneID, elsewhere);
@@ -83,7 +85,7 @@ void TestLinuxWorkspace::registeredFirst()
 
 void TestLinuxWorkspace::ignoresWhatIsNotTheApp()
 {
-    World world;
+    WorkspaceWorld world;
     const QString outer = world.bundle(world.places.applications, QStringLiteral("com.test.Outer"));
     world.bundle(outer + QStringLiteral("/Contents/Helpers")); // never inside another bundle
     QDir().mkpath(world.places.applications + QStringLiteral("/Empty.app"));
@@ -95,7 +97,7 @@ void TestLinuxWorkspace::ignoresWhatIsNotTheApp()
 
 void TestLinuxWorkspace::open()
 {
-    World world;
+    WorkspaceWorld world;
     const QString bundle = world.bundle(world.places.applications);
     const QString marker = world.dir.filePath(QStringLiteral("opened"));
     QFile script(bundle + QStringLiteral("/Contents/MacOS/run"));
@@ -147,7 +149,7 @@ void TestLinuxWorkspace::icon()
     QFETCH(bool, picture);
     QFETCH(bool, found);
 
-    World world;
+    WorkspaceWorld world;
     QVariantMap info = BundleMaker::info(orvaneID, QStringLiteral("1.0"), QStringLiteral("1"));
     if (iconFile.isValid())
         info[QStringLiteral("CFBundleIconFile")] = iconFile;
@@ -170,5 +172,5 @@ void TestLinuxWorkspace::icon()
         QCOMPARE(icon.convertToFormat(QImage::Format_ARGB32), image);
 }
 
-QTEST_GUILESS_MAIN(TestLinuxWorkspace)
+VF_TEST_GUILESS_MAIN(TestLinuxWorkspace)
 #include "TestLinuxWorkspace.moc"

@@ -3,6 +3,8 @@
 
 #include "platform/Places.h"
 
+#include "TestMain.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -75,5 +77,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPlaces)
+VF_TEST_GUILESS_MAIN(TestPlaces)
 #include "TestPlaces.moc"

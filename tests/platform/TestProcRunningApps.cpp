@@ -2,6 +2,8 @@
 
 #include "BundleMaker.h"
 
+#include "TestMain.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -221,5 +223,5 @@ void TestProcRunningApps::neverSignalsAStranger()
     finish(*stranger);
 }
 
-QTEST_GUILESS_MAIN(TestProcRunningApps)
+VF_TEST_GUILESS_MAIN(TestProcRunningApps)
 #include "TestProcRunningApps.moc"

@@ -1,5 +1,7 @@
 #include "platform/Result.h"
 
+#include "TestMain.h"
+
 #include <QTest>
 
 #include <memory>
@@ -97,5 +99,5 @@ void TestResult::voidKeepsAnotherStepsError()
     QCOMPARE(std::get<PlatformError>(failed.error()).description, u"No space left on device"_s);
 }
 
-QTEST_GUILESS_MAIN(TestResult)
+VF_TEST_GUILESS_MAIN(TestResult)
 #include "TestResult.moc"

@@ -4,6 +4,8 @@
 
 #include "BundleMaker.h"
 
+#include "TestMain.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,5 +80,5 @@ void TestSealCodeSeal::verify()
     }
 }
 
-QTEST_GUILESS_MAIN(TestSealCodeSeal)
+VF_TEST_GUILESS_MAIN(TestSealCodeSeal)
 #include "TestSealCodeSeal.moc"

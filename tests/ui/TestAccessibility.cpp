@@ -21,6 +21,8 @@
 #include "ui/WindowControls.h"
 #include "updates/JobBoard.h"
 
+#include "TestMain.h"
+
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAccessibleValueInterface>
@@ -277,5 +279,5 @@ private:
     UpdateSite m_site;
 };
 
-QTEST_MAIN(TestAccessibility)
+VF_TEST_MAIN(TestAccessibility)
 #include "TestAccessibility.moc"

@@ -2,6 +2,8 @@
 
 #include "ui/AdaptiveColumns.h"
 
+#include "TestMain.h"
+
 #include <QTest>
 
 class TestAdaptiveColumns : public QObject {
@@ -51,5 +53,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TestAdaptiveColumns)
+VF_TEST_APPLESS_MAIN(TestAdaptiveColumns)
 #include "TestAdaptiveColumns.moc"

@@ -17,6 +17,8 @@
 #include "ui/Theme.h"
 #include "updates/JobBoard.h"
 
+#include "TestMain.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -599,5 +601,5 @@ void TestAppCard::wayBackMenu()
     QTRY_VERIFY(!card.wayBackTitle());
 }
 
-QTEST_MAIN(TestAppCard)
+VF_TEST_MAIN(TestAppCard)
 #include "TestAppCard.moc"

@@ -1,6 +1,8 @@
 #include "ui/AppMark.h"
 #include "ui/Theme.h"
 
+#include "TestMain.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -58,5 +60,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestAppMark)
+VF_TEST_MAIN(TestAppMark)
 #include "TestAppMark.moc"

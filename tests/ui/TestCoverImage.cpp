@@ -2,6 +2,8 @@
 
 #include "PostedEvents.h"
 
+#include "TestMain.h"
+
 #include <QBuffer>
 #include <QSignalSpy>
 #include <QTest>
@@ -141,5 +143,5 @@ void TestCoverImage::wantedAgainAfterADrop()
     QVERIFY(!cover.pending());
 }
 
-QTEST_MAIN(TestCoverImage)
+VF_TEST_MAIN(TestCoverImage)
 #include "TestCoverImage.moc"

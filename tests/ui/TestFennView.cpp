@@ -22,6 +22,10 @@
 #include "ui/Theme.h"
 #include "updates/JobBoard.h"
 
+#include "TestFiles.h"
+#include "TestMain.h"
+#include "TokenFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QScrollArea>
@@ -35,13 +39,10 @@ Q_DECLARE_METATYPE(HeaderBar::Slot)
 
 namespace {
 
-const QString token = u"k3v9q0x7m2p8r4t6w1y5z0a9b8c7d6e5"_s;
+using TestFiles::write;
 
-// The token file's text. (No raw string literals here: moc misreads them.)
-QByteArray tokenText(const QString& value)
-{
-    return "{\"token\":\"" + value.toUtf8() + "\"}";
-}
+using TokenFile::token;
+using TokenFile::tokenText;
 
 Release release(const QString& version, const QString& notes)
 {
@@ -53,14 +54,6 @@ Release release(const QString& version, const QString& notes)
                    .bundleID = "com.varnfenn.VarnFenn",
                    .minMacOS = 14,
                    .notes = notes.toStdString()};
-}
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(path.section(u'/', 0, -2));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // A machine in a temporary folder, a real model and updater, and the view.
@@ -369,5 +362,5 @@ private:
     UpdateSite m_site;
 };
 
-QTEST_MAIN(TestFennView)
+VF_TEST_MAIN(TestFennView)
 #include "TestFennView.moc"

@@ -1,5 +1,7 @@
 #include "ui/Fonts.h"
 
+#include "TestMain.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -199,5 +201,5 @@ void TestFonts::defaultFontIsTheTextFace()
     QCOMPARE(QFontInfo(QGuiApplication::font()).styleName(), QStringLiteral("SemiBold"));
 }
 
-QTEST_MAIN(TestFonts)
+VF_TEST_MAIN(TestFonts)
 #include "TestFonts.moc"

@@ -15,6 +15,8 @@
 #include "ui/ProjectLinkButton.h"
 #include "ui/Theme.h"
 
+#include "TestMain.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QScrollArea>
@@ -314,5 +316,5 @@ private:
     UpdateSite m_site;
 };
 
-QTEST_MAIN(TestKeyboard)
+VF_TEST_MAIN(TestKeyboard)
 #include "TestKeyboard.moc"

@@ -3,6 +3,8 @@
 #include "ui/Mono.h"
 #include "ui/Theme.h"
 
+#include "TestMain.h"
+
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
@@ -170,5 +172,5 @@ void TestMono::cutWhenNarrow()
     QCOMPARE(mono.minimumSizeHint().height(), mono.sizeHint().height());
 }
 
-QTEST_MAIN(TestMono)
+VF_TEST_MAIN(TestMono)
 #include "TestMono.moc"

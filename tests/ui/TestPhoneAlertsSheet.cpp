@@ -16,6 +16,10 @@
 #include "ui/QrCodeView.h"
 #include "ui/TextBlock.h"
 
+#include "TestFiles.h"
+#include "TestMain.h"
+#include "TokenFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -30,21 +34,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString token = u"k3v9q0x7m2p8r4t6w1y5z0a9b8c7d6e5"_s;
+using TestFiles::write;
 
-// The token file's text. (No raw string literals here: moc misreads them.)
-QByteArray tokenText(const QString& value)
-{
-    return "{\"token\":\"" + value.toUtf8() + "\"}";
-}
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(path.section(u'/', 0, -2));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
+using TokenFile::token;
+using TokenFile::tokenText;
 
 } // namespace
 
@@ -264,5 +257,5 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
 };
 
-QTEST_MAIN(TestPhoneAlertsSheet)
+VF_TEST_MAIN(TestPhoneAlertsSheet)
 #include "TestPhoneAlertsSheet.moc"

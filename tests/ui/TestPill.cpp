@@ -3,6 +3,8 @@
 #include "ui/Pill.h"
 #include "ui/Theme.h"
 
+#include "TestMain.h"
+
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
@@ -180,5 +182,5 @@ void TestPill::capsuleGeometry()
     QCOMPARE(capsule.boundingRect(), QRectF(0, 0, 100, 34));
 }
 
-QTEST_MAIN(TestPill)
+VF_TEST_MAIN(TestPill)
 #include "TestPill.moc"

@@ -11,6 +11,8 @@
 #include "ui/Theme.h"
 #include "ui/ThumbnailView.h"
 
+#include "TestMain.h"
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QImage>
@@ -355,5 +357,5 @@ void TestProjectCard::thumbnailDecodedAtDrawnSizeAndDroppedWhenHidden()
     QTRY_COMPARE(card.thumbnail().cover().image().size(), pixels);
 }
 
-QTEST_MAIN(TestProjectCard)
+VF_TEST_MAIN(TestProjectCard)
 #include "TestProjectCard.moc"

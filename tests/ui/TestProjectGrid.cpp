@@ -8,6 +8,8 @@
 #include "ui/ProjectCard.h"
 #include "ui/ProjectGrid.h"
 
+#include "TestMain.h"
+
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -214,5 +216,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestProjectGrid)
+VF_TEST_MAIN(TestProjectGrid)
 #include "TestProjectGrid.moc"

@@ -4,6 +4,8 @@
 #include "ui/TextBlock.h"
 #include "ui/Theme.h"
 
+#include "TestMain.h"
+
 #include <QFontMetricsF>
 #include <QTest>
 
@@ -103,5 +105,5 @@ void TestTextBlock::shrinkingTitle()
     }
 }
 
-QTEST_MAIN(TestTextBlock)
+VF_TEST_MAIN(TestTextBlock)
 #include "TestTextBlock.moc"

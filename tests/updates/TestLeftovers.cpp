@@ -13,6 +13,8 @@
 #include "updates/Leftovers.h"
 #include "updates/WorkFolder.h"
 
+#include "TestMain.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,11 +24,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::optional<QString> versionAt(const QString& bundle)
-{
-    const auto info = BundleInfo::read(bundle);
-    return info ? info->version() : std::nullopt;
-}
+using BundleMaker::versionAt;
 
 QString bundleOf(const QString& folder, const QString& version)
 {
@@ -219,5 +217,5 @@ void TestLeftovers::workFoldersWithoutARecord()
     QCOMPARE(ledger.recorded(), QStringList{u"kestrum"_s});
 }
 
-QTEST_GUILESS_MAIN(TestLeftovers)
+VF_TEST_GUILESS_MAIN(TestLeftovers)
 #include "TestLeftovers.moc"

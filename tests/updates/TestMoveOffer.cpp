@@ -10,6 +10,9 @@
 
 #include "updates/Updater.h"
 
+#include "TestFiles.h"
+#include "TestMain.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +26,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using TestFiles::contents;
 
 struct Question {
     QString text;
@@ -93,12 +98,6 @@ public:
     QList<Question> asked;
     QStringList relaunched;
 };
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -264,5 +263,5 @@ void TestMoveOffer::failures()
     QVERIFY(!machine.trash.trashed.contains(machine.downloads()));
 }
 
-QTEST_GUILESS_MAIN(TestMoveOffer)
+VF_TEST_GUILESS_MAIN(TestMoveOffer)
 #include "TestMoveOffer.moc"

@@ -1,5 +1,7 @@
 #include "updates/PartialDownloads.h"
 
+#include "TestMain.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -143,5 +145,5 @@ void TestPartialDownloads::prune()
     QCOMPARE(QFileInfo::exists(orphan), days < PartialDownloads::keepDays);
 }
 
-QTEST_GUILESS_MAIN(TestPartialDownloads)
+VF_TEST_GUILESS_MAIN(TestPartialDownloads)
 #include "TestPartialDownloads.moc"

@@ -1,5 +1,7 @@
 #include "updates/Relaunch.h"
 
+#include "TestMain.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -72,5 +74,5 @@ void TestRelaunch::checksTheExecutableName()
     QCOMPARE(Relaunch::executableOf(bundle), taken ? std::optional(name) : std::nullopt);
 }
 
-QTEST_GUILESS_MAIN(TestRelaunch)
+VF_TEST_GUILESS_MAIN(TestRelaunch)
 #include "TestRelaunch.moc"

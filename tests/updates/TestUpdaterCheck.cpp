@@ -9,6 +9,8 @@
 #include "catalogue/Varn.h"
 #include "fennkit/Updates.h"
 
+#include "TestMain.h"
+
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -341,5 +343,5 @@ void TestUpdaterCheck::fennUpdate()
     QCOMPARE(updater->fennUpdate().has_value(), offered);
 }
 
-QTEST_GUILESS_MAIN(TestUpdaterCheck)
+VF_TEST_GUILESS_MAIN(TestUpdaterCheck)
 #include "TestUpdaterCheck.moc"

@@ -9,6 +9,8 @@
 #include "platform/BundleInfo.h"
 #include "updates/InstallLedger.h"
 
+#include "TestMain.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -47,11 +49,7 @@ public:
     }
 };
 
-std::optional<QString> versionAt(const QString& bundle)
-{
-    const auto info = BundleInfo::read(bundle);
-    return info ? info->version() : std::nullopt;
-}
+using BundleMaker::versionAt;
 
 } // namespace
 
@@ -766,5 +764,5 @@ void TestUpdaterInstall::selfGoesBackAndRelaunches()
     QCOMPARE(versionAt(rig_->trash.items().first().path), std::optional(u"1.1"_s));
 }
 
-QTEST_GUILESS_MAIN(TestUpdaterInstall)
+VF_TEST_GUILESS_MAIN(TestUpdaterInstall)
 #include "TestUpdaterInstall.moc"

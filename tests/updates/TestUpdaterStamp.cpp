@@ -7,6 +7,9 @@
 
 #include "fennkit/Updates.h"
 
+#include "TestFiles.h"
+#include "TestMain.h"
+
 #include <QFile>
 #include <QTest>
 
@@ -14,17 +17,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-Manifest listIssued(const std::string& issued)
+using TestFiles::contents;
+
+Manifest oneAppList(const std::string& issued)
 {
     Release orvane{.version = "2.1", .build = "210", .url = "https://localhost/releases/Orvane-2.1.zip", .size = 10,
                    .sha256 = std::string(64, 'a'), .bundleID = "com.varnfenn.Orvane", .minMacOS = 14, .notes = "n"};
     return Manifest{.issued = issued, .apps = {{"orvane", orvane}}};
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 const QString older = u"The update list from localhost is older than one this Mac already had, so it is ignored."_s;
@@ -68,7 +67,7 @@ private Q_SLOTS:
         Updater::Setup setup = rig_->setup();
         setup.preferences = &preferences;
         Updater updater(std::move(setup));
-        site_.publish(listIssued("2025-03-01T10:00:00Z"));
+        site_.publish(oneAppList("2025-03-01T10:00:00Z"));
 
         QVERIFY(finish(updater.check()));
 
@@ -93,14 +92,14 @@ private Q_SLOTS:
         setup.preferences = &store;
         Updater updater(std::move(setup));
 
-        site_.publish(listIssued("2025-03-02T00:00:00Z"));
+        site_.publish(oneAppList("2025-03-02T00:00:00Z"));
         QVERIFY(finish(updater.check()));
         QCOMPARE(updater.manifest()->issued, "2025-03-02T00:00:00Z");
         QCOMPARE(updater.problem(),
                  std::optional(u"The update list from localhost was taken, but Varn Fenn couldn't record it ("_s
                                + store.fileName() + u"), so after a restart an older list could be taken again."_s));
 
-        site_.publish(listIssued("2025-03-01T00:00:00Z"));
+        site_.publish(oneAppList("2025-03-01T00:00:00Z"));
         QVERIFY(finish(updater.check()));
         QCOMPARE(updater.problem(), std::optional(older));
         QCOMPARE(updater.manifest()->issued, "2025-03-02T00:00:00Z");
@@ -111,7 +110,7 @@ private Q_SLOTS:
     void laterStampOfAnotherRunHolds()
     {
         auto updater = rig_->updater();
-        site_.publish(listIssued("2025-03-01T00:00:00Z"));
+        site_.publish(oneAppList("2025-03-01T00:00:00Z"));
         QVERIFY(finish(updater->check()));
         QCOMPARE(updater->problem(), std::nullopt);
 
@@ -120,7 +119,7 @@ private Q_SLOTS:
         other.sync();
         QCOMPARE(other.status(), QSettings::NoError);
 
-        site_.publish(listIssued("2025-03-03T00:00:00Z"));
+        site_.publish(oneAppList("2025-03-03T00:00:00Z"));
         QVERIFY(finish(updater->check()));
         QCOMPARE(updater->problem(), std::optional(older));
         QSettings after(rig_->preferences.fileName(), QSettings::IniFormat);
@@ -132,5 +131,5 @@ private:
     std::unique_ptr<Rig> rig_;
 };
 
-QTEST_GUILESS_MAIN(TestUpdaterStamp)
+VF_TEST_GUILESS_MAIN(TestUpdaterStamp)
 #include "TestUpdaterStamp.moc"
