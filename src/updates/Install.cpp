@@ -42,7 +42,7 @@ auto onWorker(Work work)
 
 Install::Install(Order order, Means means, JobBoard board)
     : m_order(std::move(order)), m_means(std::move(means)), m_board(std::move(board)),
-      m_ledger(m_means.platform.workspace.places())
+      m_places(m_means.platform.workspace.places()), m_ledger(m_places)
 {
 }
 
@@ -57,7 +57,7 @@ QCoro::Task<InstallOutcome> Install::run()
         co_return stopped(claim.error());
     if (!claim.value())
         co_return stopped(Fail::alreadyInstalling(m_order.name));
-    m_record = {.id = m_order.id, .work = WorkFolder::plan(m_means.platform.workspace.places().temp)};
+    m_record = {.id = m_order.id, .work = WorkFolder::plan(m_places.temp)};
     if (const Result<void> noted = m_ledger.write(m_record); !noted)
         co_return stopped(noted.error());
     const auto work = WorkFolder::create(m_record.work);
@@ -71,7 +71,7 @@ QCoro::Task<InstallOutcome> Install::run()
     co_await removing;
     if (m_downloaded) {
         // Up to gigabytes to unlink: not on this thread either.
-        auto dropping = onWorker([cache = m_means.platform.workspace.places().cache, release = m_order.release] {
+        auto dropping = onWorker([cache = m_places.cache, release = m_order.release] {
             PartialDownloads(cache).forget(release);
         });
         co_await dropping;
@@ -160,7 +160,7 @@ bool Install::rightApp() const
 // ends without success leaves its bytes for the next attempt to resume.
 QCoro::Task<Outcome<QString>> Install::download(const QString& workArchive)
 {
-    const PartialDownloads partials(m_means.platform.workspace.places().cache);
+    const PartialDownloads partials(m_places.cache);
     const QString destination = partials.enabled() ? partials.fileFor(m_order.release) : workArchive;
     // On a worker: starting drops the app's older partial downloads, gigabytes to unlink.
     auto beginning = onWorker([partials, id = m_order.id, release = m_order.release] {
@@ -195,7 +195,7 @@ Outcome<void> Install::checkSpace() const
     // catches the rest).
     const qint64 size = m_order.release.size;
     const std::optional<QString> short_ =
-        FreeSpace::shortOf(m_means.platform.workspace.places().temp, size > 0 ? 2 * size : 0);
+        FreeSpace::shortOf(m_places.temp, size > 0 ? 2 * size : 0);
     if (short_)
         return Fail::noSpace(m_order.name, *short_);
     return {};
@@ -299,7 +299,7 @@ QCoro::Task<Outcome<void>> Install::checkSeal(const QString& bundle) const
 QCoro::Task<Outcome<QString>> Install::putApp(const QString& bundle)
 {
     const QString target = m_order.over.value_or(
-        Applications::home(m_means.platform.workspace.places(), QFileInfo(bundle).fileName()));
+        Applications::home(m_places, QFileInfo(bundle).fileName()));
     QSet<QString> ids(m_order.bundleIDs.cbegin(), m_order.bundleIDs.cend());
     ids.insert(QString::fromStdString(m_order.release.bundleID));
 

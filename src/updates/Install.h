@@ -74,6 +74,9 @@ private:
     Order m_order;
     Means m_means;
     JobBoard m_board;
+    // The user's folders, kept: the platform is lent by whoever asked for the
+    // install, and may be gone when the install's last steps resume.
+    Places m_places;
     InstallLedger m_ledger;
     InstallRecord m_record;
     bool m_downloaded = false;         // a whole archive lies in the cache, to go once the install ends
