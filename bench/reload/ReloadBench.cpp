@@ -144,10 +144,13 @@ int main(int argc, char** argv)
             while (arrived == before)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         };
+        double firstCpu = 0;
         const double first = BenchClock::seconds([&] {
-            fenn = std::make_unique<Fenn>(catalogue, workspace, Fenn::Scanning::onWorker);
-            QObject::connect(fenn.get(), &Fenn::episodesChanged, fenn.get(), [&arrived] { ++arrived; });
-            waitFor(0);
+            firstCpu = BenchClock::cpuSeconds([&] {
+                fenn = std::make_unique<Fenn>(catalogue, workspace, Fenn::Scanning::onWorker);
+                QObject::connect(fenn.get(), &Fenn::episodesChanged, fenn.get(), [&arrived] { ++arrived; });
+                waitFor(0);
+            }) * 1e3;
         }) * 1e3;
         const size_t after = heapInUse();
         require(fenn->nights().size() == nightCount && fenn->episodes().size() == episodeCount
@@ -173,8 +176,8 @@ int main(int argc, char** argv)
         const double held = double(after - before) / projects;
         std::printf("projects                 %d (average encoded thumbnail %.0f bytes)\n", projects, thumbAverage);
         std::printf("baseline: read the files %8.1f ms  %6.3f ms/project\n", baseline, baseline / projects);
-        std::printf("first scan (new model)   %8.1f ms  %6.3f ms/project  (%.2fx baseline)\n", first,
-                    first / projects, first / baseline);
+        std::printf("first scan (new model)   %8.1f ms  %6.3f ms/project  (%.2fx baseline)  processor time %.1f ms\n",
+                    first, first / projects, first / baseline, firstCpu);
         std::printf("reload, nothing changed  %8.1f ms  (target <= 10 ms)  processor time %.1f ms\n", unchanged,
                     unchangedCpu);
         std::printf("reload, one night edited %8.1f ms  (target <= 15 ms)\n", oneChanged);

@@ -155,18 +155,27 @@ QList<Project> ProjectCache::nights(const QString& folder, const std::atomic<boo
     if (considered == paths.size() && changed.empty() && m_lastNights.folder == folder && m_lastNights.paths == paths)
         return m_lastNights.projects;
 
-    // New and changed files are read side by side: each thumbnail is decoded
-    // to be sure of it, which makes a first scan of years of nights long.
+    // New and changed files are read side by side, a batch at a time: the
+    // reader's buffers, sized for a night with its thumbnail, are made once
+    // a batch (made once a file, their fresh pages cost a first scan more
+    // than the parse did).
+    constexpr qsizetype batch = 32;
+    std::vector<qsizetype> firsts;
+    for (qsizetype first = 0; first < qsizetype(changed.size()); first += batch)
+        firsts.push_back(first);
     std::atomic<int> reads = 0;
-    QtConcurrent::blockingMap(readers(), changed, [&](qsizetype i) {
-        if (stopped(stop))
-            return;
-        ++reads;
+    QtConcurrent::blockingMap(readers(), firsts, [&](qsizetype first) {
         ProjectFile reader;
-        std::optional<FileStamp> stamp;
-        std::optional<Project> night = Projects::night(reader, paths[i], &stamp);
-        if (stamp) // else gone, or can't be opened: nothing to remember
-            entries[size_t(i)] = Entry<Project>{*stamp, std::move(night)};
+        for (qsizetype k = first; k < std::min(qsizetype(changed.size()), first + batch); ++k) {
+            if (stopped(stop))
+                return;
+            ++reads;
+            const qsizetype i = changed[size_t(k)];
+            std::optional<FileStamp> stamp;
+            std::optional<Project> night = Projects::night(reader, paths[i], &stamp);
+            if (stamp) // else gone, or can't be opened: nothing to remember
+                entries[size_t(i)] = Entry<Project>{*stamp, std::move(night)};
+        }
     });
     m_work.reads += reads;
 
