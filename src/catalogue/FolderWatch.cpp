@@ -113,7 +113,7 @@ void FolderWatch::drop(QHash<QString, Watched>::iterator it)
 
 void FolderWatch::drain()
 {
-    alignas(inotify_event) std::array<char, 64 * 1024> buffer;
+    alignas(inotify_event) std::array<char, 16 * 1024> buffer;
     for (;;) {
         const ssize_t got = ::read(m_inotify, buffer.data(), buffer.size());
         if (got <= 0)
