@@ -338,11 +338,6 @@ QList<Project> ProjectCache::episodes(const QString& folder, const std::atomic<b
         }
         seen.insert(path, std::move(entry));
     }
-    // A picture that went is reported, but no episode asks for it now: seen as gone all the same.
-    if (complete && listed.changed) {
-        for (auto it = m_thumbs.cbegin(); it != m_thumbs.cend() && !changed; ++it)
-            changed = !seenThumbs.contains(it.key());
-    }
     if (complete && !changed && m_lastEpisodes.folder == folder && m_lastEpisodes.paths == paths
         && m_lastEpisodes.missing == missing) {
         m_watch.settle(folder);
