@@ -165,12 +165,14 @@ int main(int argc, char** argv)
         const double unchanged = BenchClock::bestSeconds(rounds, reloadAndWait) * 1e3;
         const double unchangedCpu = BenchClock::bestCpuSeconds(rounds, reloadAndWait) * 1e3;
         int edits = 0;
-        const double oneChanged = BenchClock::bestSeconds(rounds, [&] {
+        const auto editAndReload = [&] {
             // Another picture in another night each round; the write is timed too, a small part.
             const int i = edits++;
             ProjectFiles::night(nights, i % nightCount, thumbs[(i + 1) % variants]);
             reloadAndWait();
-        }) * 1e3;
+        };
+        const double oneChanged = BenchClock::bestSeconds(rounds, editAndReload) * 1e3;
+        const double oneChangedCpu = BenchClock::bestCpuSeconds(rounds, editAndReload) * 1e3;
         require(fenn->nights().size() == nightCount, QStringLiteral("a reload lost nights"));
 
         const double held = double(after - before) / projects;
@@ -180,7 +182,8 @@ int main(int argc, char** argv)
                     first, first / projects, first / baseline, firstCpu);
         std::printf("reload, nothing changed  %8.1f ms  (target <= 10 ms)  processor time %.1f ms\n", unchanged,
                     unchangedCpu);
-        std::printf("reload, one night edited %8.1f ms  (target <= 15 ms)\n", oneChanged);
+        std::printf("reload, one night edited %8.1f ms  (target <= 15 ms)  processor time %.1f ms\n", oneChanged,
+                    oneChangedCpu);
         std::printf(
             "memory held by the model %8.0f bytes/project = thumbnail + %.0f bytes (target <= thumbnail + 4096)\n",
             held, held - thumbAverage);
