@@ -144,10 +144,13 @@ int main(int argc, char** argv)
             while (arrived == before)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         };
+        double firstCpu = 0;
         const double first = BenchClock::seconds([&] {
-            fenn = std::make_unique<Fenn>(catalogue, workspace, Fenn::Scanning::onWorker);
-            QObject::connect(fenn.get(), &Fenn::episodesChanged, fenn.get(), [&arrived] { ++arrived; });
-            waitFor(0);
+            firstCpu = BenchClock::cpuSeconds([&] {
+                fenn = std::make_unique<Fenn>(catalogue, workspace, Fenn::Scanning::onWorker);
+                QObject::connect(fenn.get(), &Fenn::episodesChanged, fenn.get(), [&arrived] { ++arrived; });
+                waitFor(0);
+            }) * 1e3;
         }) * 1e3;
         const size_t after = heapInUse();
         require(fenn->nights().size() == nightCount && fenn->episodes().size() == episodeCount
@@ -162,22 +165,25 @@ int main(int argc, char** argv)
         const double unchanged = BenchClock::bestSeconds(rounds, reloadAndWait) * 1e3;
         const double unchangedCpu = BenchClock::bestCpuSeconds(rounds, reloadAndWait) * 1e3;
         int edits = 0;
-        const double oneChanged = BenchClock::bestSeconds(rounds, [&] {
+        const auto editAndReload = [&] {
             // Another picture in another night each round; the write is timed too, a small part.
             const int i = edits++;
             ProjectFiles::night(nights, i % nightCount, thumbs[(i + 1) % variants]);
             reloadAndWait();
-        }) * 1e3;
+        };
+        const double oneChanged = BenchClock::bestSeconds(rounds, editAndReload) * 1e3;
+        const double oneChangedCpu = BenchClock::bestCpuSeconds(rounds, editAndReload) * 1e3;
         require(fenn->nights().size() == nightCount, QStringLiteral("a reload lost nights"));
 
         const double held = double(after - before) / projects;
         std::printf("projects                 %d (average encoded thumbnail %.0f bytes)\n", projects, thumbAverage);
         std::printf("baseline: read the files %8.1f ms  %6.3f ms/project\n", baseline, baseline / projects);
-        std::printf("first scan (new model)   %8.1f ms  %6.3f ms/project  (%.2fx baseline)\n", first,
-                    first / projects, first / baseline);
+        std::printf("first scan (new model)   %8.1f ms  %6.3f ms/project  (%.2fx baseline)  processor time %.1f ms\n",
+                    first, first / projects, first / baseline, firstCpu);
         std::printf("reload, nothing changed  %8.1f ms  (target <= 10 ms)  processor time %.1f ms\n", unchanged,
                     unchangedCpu);
-        std::printf("reload, one night edited %8.1f ms  (target <= 15 ms)\n", oneChanged);
+        std::printf("reload, one night edited %8.1f ms  (target <= 15 ms)  processor time %.1f ms\n", oneChanged,
+                    oneChangedCpu);
         std::printf(
             "memory held by the model %8.0f bytes/project = thumbnail + %.0f bytes (target <= thumbnail + 4096)\n",
             held, held - thumbAverage);

@@ -148,9 +148,21 @@ int main(int argc, char** argv)
         // The same home in this machine's window, measured from inside.
         QProcess live;
         live.setProcessEnvironment(BenchHome::environment(busy.path()));
-        live.setProcessChannelMode(QProcess::ForwardedChannels);
+        live.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         live.start(QStringLiteral(VF_LIVE), {busy.path()});
         require(live.waitForFinished(600000) && live.exitCode() == 0,
                 QStringLiteral("bench_window_live failed"));
+        const QByteArray report = live.readAllStandardOutput();
+        std::fwrite(report.constData(), 1, size_t(report.size()), stdout);
+
+        // The first frame and, beside it, when the first row of cards is painted.
+        double cards = -1;
+        for (const QByteArray& line : report.split('\n')) {
+            if (line.contains("first row of project cards painted"))
+                cards = line.simplified().split(' ').value(6).toDouble();
+        }
+        std::printf("summary, 5,000 projects: first frame %.1f ms = %.2fx minimal (target <= 1.3x); first row of "
+                    "project cards painted %.1f ms after the model is made (in-process)\n",
+                    l, l / b, cards);
     });
 }

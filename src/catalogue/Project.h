@@ -27,7 +27,15 @@ struct Project {
     QList<ProjectLink> links;
 
     bool hasThumb() const { return !thumb.isEmpty(); }
-    bool operator==(const Project&) const = default;
+    // Every field. The window compares thousands of projects at each reload
+    // that finds something new, mostly the same ones again: a thumbnail shared
+    // with the other is equal without a look at its bytes.
+    bool operator==(const Project& other) const
+    {
+        return id == other.id && modified == other.modified && missing == other.missing && name == other.name
+            && detail == other.detail && links == other.links && thumb.size() == other.thumb.size()
+            && (thumb.constData() == other.thumb.constData() || thumb == other.thumb);
+    }
 };
 
 Q_DECLARE_METATYPE(Project)

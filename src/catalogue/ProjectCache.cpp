@@ -41,29 +41,43 @@ std::optional<FileStamp> stampIn(int folder, const QString& path)
     return FileStamp::of(folder, path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
-// The stamps of files in one folder, looked at side by side: a system call
-// per file is most of what a reload that finds nothing new does. `looked` is
-// how many, from the first, were looked at before `stop` was set.
-std::vector<std::optional<FileStamp>> stampsOf(int folder, const QStringList& paths, const std::atomic<bool>* stop,
+// The stamps of some files in one folder (`which`, positions in `paths`),
+// looked at side by side: a system call per file is most of what a reload
+// that finds nothing new does. `looked` is how many, from the first, were
+// looked at before `stop` was set.
+std::vector<std::optional<FileStamp>> stampsOf(int folder, const QStringList& paths,
+                                               const std::vector<qsizetype>& which, const std::atomic<bool>* stop,
                                                qsizetype& looked)
 {
     constexpr qsizetype batch = 256;
-    std::vector<std::optional<FileStamp>> stamps(size_t(paths.size()));
+    const auto count = qsizetype(which.size());
+    std::vector<std::optional<FileStamp>> stamps(which.size());
     std::vector<qsizetype> firsts;
-    for (qsizetype first = 0; first < paths.size(); first += batch)
+    for (qsizetype first = 0; first < count; first += batch)
         firsts.push_back(first);
     std::vector<char> done(firsts.size(), 0);
     QtConcurrent::blockingMap(ProjectCache::readers(), firsts, [&](qsizetype first) {
         if (stopped(stop))
             return;
-        for (qsizetype i = first; i < std::min(paths.size(), first + batch); ++i)
-            stamps[size_t(i)] = stampIn(folder, paths[i]);
+        for (qsizetype k = first; k < std::min(count, first + batch); ++k)
+            stamps[size_t(k)] = stampIn(folder, paths[which[size_t(k)]]);
         done[size_t(first / batch)] = 1;
     });
     looked = 0;
-    while (looked < paths.size() && done[size_t(looked / batch)])
-        looked = std::min(paths.size(), looked + batch);
+    while (looked < count && done[size_t(looked / batch)])
+        looked = std::min(count, looked + batch);
     return stamps;
+}
+
+QString nameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Whether the file system reports that a file may have changed: always, where it reports nothing.
+bool reported(const std::optional<QSet<QString>>& changed, const QString& path)
+{
+    return !changed || changed->contains(nameOf(path));
 }
 
 // Whether an episode's folder exists. Many episodes lie on one drive, and
@@ -118,61 +132,114 @@ QThreadPool* ProjectCache::readers()
     return pool;
 }
 
-QStringList ProjectCache::files(const QString& folder, const QString& ending)
+ProjectCache::Listed ProjectCache::files(const QString& folder, const QString& ending)
 {
     const QString key = ending + QLatin1Char('\n') + folder;
     // Stamped before listing: an entry added meanwhile changes the stamp, and the folder is listed again next time.
     const auto stamp = FileStamp::of(folder);
     if (!stamp) {
         m_listings.remove(key);
-        return {}; // a folder that isn't there lists nothing
+        m_watch.forget(folder);
+        return {};
     }
-    if (const Listing* listing = unchanged(m_listings, key, stamp))
-        return listing->files;
+    // Watched from before the listing and the looks: what changes from here on is reported.
+    Listed listed{.paths = {}, .changed = m_watch.changes(folder, *stamp)};
+    if (const Listing* listing = unchanged(m_listings, key, stamp)) {
+        listed.paths = listing->files;
+        return listed;
+    }
     ++m_work.listings;
-    QStringList found = ProjectFile::files(folder, ending);
-    m_listings.insert(key, {*stamp, found});
-    return found;
+    listed.paths = ProjectFile::files(folder, ending);
+    m_listings.insert(key, {*stamp, listed.paths});
+    return listed;
+}
+
+template <typename T>
+ProjectCache::Looked ProjectCache::look(int folder, const Listed& listed, const QHash<QString, Entry<T>>& known,
+                                        const std::atomic<bool>* stop)
+{
+    const QStringList& paths = listed.paths;
+    Looked result;
+    result.states.assign(size_t(paths.size()), Looked::notLooked);
+    std::vector<qsizetype> which;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (reported(listed.changed, paths[i]) || !known.contains(paths[i]))
+            which.push_back(i);
+        else
+            result.states[size_t(i)] = Looked::reportedUnchanged;
+    }
+    qsizetype looked = 0;
+    auto stamps = stampsOf(folder, paths, which, stop, looked);
+    m_work.looks += int(looked);
+    result.stamps.resize(size_t(paths.size()));
+    for (qsizetype k = 0; k < looked; ++k) {
+        const auto i = size_t(which[size_t(k)]);
+        result.states[i] = Looked::looked;
+        result.stamps[i] = std::move(stamps[size_t(k)]);
+    }
+    return result;
 }
 
 QList<Project> ProjectCache::nights(const QString& folder, const std::atomic<bool>* stop)
 {
-    const QStringList paths = files(folder, QStringLiteral(".meta.json"));
+    const Listed listed = files(folder, QStringLiteral(".meta.json"));
+    const QStringList& paths = listed.paths;
     const auto [opened, closer] = openFor(folder);
     // Each file's entry, in listing order: the one kept, or the one read now;
     // neither where it couldn't be read.
     std::vector<const Entry<Project>*> kept(size_t(paths.size()), nullptr);
     std::vector<std::optional<Entry<Project>>> entries(size_t(paths.size()));
     std::vector<qsizetype> changed;
-    qsizetype considered = 0;
-    const auto stamps = stampsOf(opened, paths, stop, considered);
-    for (qsizetype i = 0; i < considered; ++i) {
-        if (const Entry<Project>* cached = unchanged(m_nights, paths[i], stamps[size_t(i)]))
-            kept[size_t(i)] = cached;
-        else
-            changed.push_back(i);
+    const Looked looked = look(opened, listed, m_nights, stop);
+    bool lookedAll = true;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        switch (looked.states[size_t(i)]) {
+        case Looked::reportedUnchanged:
+            kept[size_t(i)] = &*m_nights.constFind(paths[i]);
+            break;
+        case Looked::looked:
+            if (const Entry<Project>* cached = unchanged(m_nights, paths[i], looked.stamps[size_t(i)]))
+                kept[size_t(i)] = cached;
+            else
+                changed.push_back(i);
+            break;
+        case Looked::notLooked:
+            lookedAll = false;
+            break;
+        }
     }
-    if (considered == paths.size() && changed.empty() && m_lastNights.folder == folder && m_lastNights.paths == paths)
+    if (lookedAll && changed.empty() && m_lastNights.folder == folder && m_lastNights.paths == paths) {
+        m_watch.settle(folder);
         return m_lastNights.projects;
+    }
 
-    // New and changed files are read side by side: each thumbnail is decoded
-    // to be sure of it, which makes a first scan of years of nights long.
+    // New and changed files are read side by side, a batch at a time: the
+    // reader's buffers, sized for a night with its thumbnail, are made once
+    // a batch (made once a file, their fresh pages cost a first scan more
+    // than the parse did).
+    constexpr qsizetype batch = 32;
+    std::vector<qsizetype> firsts;
+    for (qsizetype first = 0; first < qsizetype(changed.size()); first += batch)
+        firsts.push_back(first);
     std::atomic<int> reads = 0;
-    QtConcurrent::blockingMap(readers(), changed, [&](qsizetype i) {
-        if (stopped(stop))
-            return;
-        ++reads;
+    QtConcurrent::blockingMap(readers(), firsts, [&](qsizetype first) {
         ProjectFile reader;
-        std::optional<FileStamp> stamp;
-        std::optional<Project> night = Projects::night(reader, paths[i], &stamp);
-        if (stamp) // else gone, or can't be opened: nothing to remember
-            entries[size_t(i)] = Entry<Project>{*stamp, std::move(night)};
+        for (qsizetype k = first; k < std::min(qsizetype(changed.size()), first + batch); ++k) {
+            if (stopped(stop))
+                return;
+            ++reads;
+            const qsizetype i = changed[size_t(k)];
+            std::optional<FileStamp> stamp;
+            std::optional<Project> night = Projects::night(reader, paths[i], &stamp);
+            if (stamp) // else gone, or can't be opened: nothing to remember
+                entries[size_t(i)] = Entry<Project>{*stamp, std::move(night)};
+        }
     });
     m_work.reads += reads;
 
     QList<Project> found;
     QHash<QString, Entry<Project>> seen;
-    for (qsizetype i = 0; i < considered; ++i) {
+    for (qsizetype i = 0; i < paths.size(); ++i) {
         Entry<Project> entry;
         if (const Entry<Project>* cached = kept[size_t(i)])
             entry = *cached;
@@ -184,17 +251,27 @@ QList<Project> ProjectCache::nights(const QString& folder, const std::atomic<boo
             found.append(*entry.value);
         seen.insert(paths[i], std::move(entry));
     }
-    const bool complete = !stopped(stop);
+    const bool complete = lookedAll && !stopped(stop);
     keep(m_nights, std::move(seen), complete);
+    if (complete)
+        m_watch.settle(folder);
     Projects::newestFirst(found);
     m_lastNights = complete ? Result{folder, paths, found, {}} : Result{};
     return found;
 }
 
-QByteArray ProjectCache::thumb(const QString& path, int folder, QHash<QString, Entry<QByteArray>>& seen, bool& changed)
+QByteArray ProjectCache::thumb(const QString& path, int folder, const Listed& listed,
+                               QHash<QString, Entry<QByteArray>>& seen, bool& changed)
 {
     if (const auto it = seen.constFind(path); it != seen.cend())
         return it->value.value_or(QByteArray());
+    // A picture known and reported unchanged; one not known is looked for,
+    // since the last scan may not have asked for it.
+    if (const auto it = m_thumbs.constFind(path); it != m_thumbs.cend() && !reported(listed.changed, path)) {
+        seen.insert(path, *it);
+        return it->value.value_or(QByteArray());
+    }
+    ++m_work.looks;
     const auto stamp = stampIn(folder, path);
     if (!stamp) {
         changed = changed || m_thumbs.contains(path); // a picture that was there is gone
@@ -216,7 +293,8 @@ QByteArray ProjectCache::thumb(const QString& path, int folder, QHash<QString, E
 
 QList<Project> ProjectCache::episodes(const QString& folder, const std::atomic<bool>* stop)
 {
-    const QStringList paths = files(folder, QStringLiteral(".lunavo"));
+    const Listed listed = files(folder, QStringLiteral(".lunavo"));
+    const QStringList& paths = listed.paths;
     const auto [opened, closer] = openFor(folder);
     QList<Project> found;
     QList<bool> missing;
@@ -226,16 +304,18 @@ QList<Project> ProjectCache::episodes(const QString& folder, const std::atomic<b
     bool complete = true;
     bool changed = false;
     QHash<QString, bool> holders; // folders that hold episodes' folders: whether each exists
-    qsizetype looked = 0;
-    const auto stamps = stampsOf(opened, paths, stop, looked);
+    const Looked looked = look(opened, listed, m_episodes, stop);
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const QString& path = paths[i];
-        if (i >= looked || stopped(stop)) {
+        const Looked::State state = looked.states[size_t(i)];
+        if (state == Looked::notLooked || stopped(stop)) {
             complete = false;
             break;
         }
         Entry<Projects::EpisodeFile> entry;
-        if (const auto* cached = unchanged(m_episodes, path, stamps[size_t(i)])) {
+        if (state == Looked::reportedUnchanged) {
+            entry = *m_episodes.constFind(path);
+        } else if (const auto* cached = unchanged(m_episodes, path, looked.stamps[size_t(i)])) {
             entry = *cached;
         } else {
             changed = true;
@@ -253,16 +333,20 @@ QList<Project> ProjectCache::episodes(const QString& folder, const std::atomic<b
             Projects::locate(episode, entry.value->folder, reachable(entry.value->folder, holders));
             missing.append(episode.missing);
             if (const QString picture = Projects::thumbPath(folder, episode.id); !picture.isEmpty())
-                episode.thumb = thumb(picture, opened, seenThumbs, changed);
+                episode.thumb = thumb(picture, opened, listed, seenThumbs, changed);
             found.append(std::move(episode));
         }
         seen.insert(path, std::move(entry));
     }
     if (complete && !changed && m_lastEpisodes.folder == folder && m_lastEpisodes.paths == paths
-        && m_lastEpisodes.missing == missing)
+        && m_lastEpisodes.missing == missing) {
+        m_watch.settle(folder);
         return m_lastEpisodes.projects;
+    }
     keep(m_episodes, std::move(seen), complete);
     keep(m_thumbs, std::move(seenThumbs), complete);
+    if (complete)
+        m_watch.settle(folder);
     Projects::newestFirst(found);
     found = Projects::onePerLink(found);
     m_lastEpisodes = complete ? Result{folder, paths, found, missing} : Result{};

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "catalogue/FileStamp.h"
+#include "catalogue/FolderWatch.h"
 #include "catalogue/Project.h"
 #include "catalogue/Projects.h"
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <vector>
 #include <optional>
 
 class QThreadPool;
@@ -18,7 +21,9 @@ class QThreadPool;
 // the next scan reads only what changed: a file whose stamp (identity, size,
 // times) is unchanged keeps its project, thumbnail included; a folder whose
 // stamp is unchanged keeps its listing. What is recent enough that an equal
-// stamp could hide a change is read again. The results are a full scan's.
+// stamp could hide a change is read again. Where the file system reports
+// changes (FolderWatch), only the files it named are looked at. The results
+// are a full scan's.
 //
 // Used by one thread at a time. A fresh cache is a full scan.
 class ProjectCache {
@@ -27,6 +32,7 @@ public:
     struct Work {
         int listings = 0; // folders listed
         int reads = 0;    // project and thumbnail files read
+        int looks = 0;    // files whose stamps were looked at
 
         bool operator==(const Work&) const = default;
     };
@@ -66,9 +72,25 @@ private:
         QList<bool> missing; // episodes: whether each one's folder was out of reach, in listing order
     };
 
-    QStringList files(const QString& folder, const QString& ending);
+    // The folder's files, and which of them to look at: all, or where the
+    // file system reports changes, those it named and those not known yet.
+    struct Listed {
+        QStringList paths;
+        std::optional<QSet<QString>> changed; // nothing: look at every file
+    };
+    Listed files(const QString& folder, const QString& ending);
+    // The stamps of a folder's files, looked at side by side, but for the
+    // known ones that the file system reports unchanged.
+    struct Looked {
+        enum State : char { notLooked, looked, reportedUnchanged };
+        std::vector<std::optional<FileStamp>> stamps; // where looked
+        std::vector<State> states;
+    };
+    template <typename T>
+    Looked look(int folder, const Listed& listed, const QHash<QString, Entry<T>>& known, const std::atomic<bool>* stop);
     // An episode's picture; `folder` is the open episodes folder, or -1.
-    QByteArray thumb(const QString& path, int folder, QHash<QString, Entry<QByteArray>>& seen, bool& changed);
+    QByteArray thumb(const QString& path, int folder, const Listed& listed, QHash<QString, Entry<QByteArray>>& seen,
+                     bool& changed);
 
     QHash<QString, Listing> m_listings;                 // by folder and ending
     QHash<QString, Entry<Project>> m_nights;            // by path
@@ -77,4 +99,5 @@ private:
     Result m_lastNights;
     Result m_lastEpisodes;
     Work m_work;
+    FolderWatch m_watch;
 };

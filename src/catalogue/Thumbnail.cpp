@@ -13,6 +13,29 @@ namespace {
 // A thumbnail, not a photo library: anything bigger is left out.
 constexpr qint64 maxThumbnailSize = 16 * 1024 * 1024;
 
+quint32 bigEndian32(const char* bytes)
+{
+    const auto* b = reinterpret_cast<const quint8*>(bytes);
+    return quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | quint32(b[3]);
+}
+
+// Whether a PNG holds every chunk its lengths promise, up to its end chunk.
+bool wholePng(QByteArrayView png)
+{
+    constexpr qsizetype signature = 8;
+    constexpr qsizetype frame = 12; // length, type, checksum
+    qsizetype at = signature;
+    while (png.size() - at >= frame) {
+        const qint64 length = bigEndian32(png.data() + at);
+        if (length > png.size() - at - frame)
+            return false;
+        if (png.sliced(at + 4, 4) == QByteArrayView("IEND"))
+            return true;
+        at += frame + length;
+    }
+    return false;
+}
+
 } // namespace
 
 bool readable(const QByteArray& encoded)
@@ -26,9 +49,18 @@ bool readable(const QByteArray& encoded)
     const QSize size = reader.size();
     if (!reader.canRead() || !size.isValid() || size.isEmpty())
         return false;
-    // A valid header says little about the data behind it: decode it, at an
-    // eighth of its size, which JPEG does while decoding, for a fraction of a
-    // full decode. What fails here would leave a card's picture empty.
+    const QByteArray format = reader.format();
+    // A JPEG's header is read through to the start of its first scan, and
+    // what follows decodes however short it is. Decoding it all here made a
+    // first scan of years of nights take seconds; the card decodes it at
+    // the size it draws, and one that fails there looks like no picture.
+    if (format == "jpeg")
+        return true;
+    // A PNG cut short fails to decode: its chunks must all be there.
+    if (format == "png")
+        return wholePng(encoded);
+    // Rarer formats have no such cheap tell: a decode, at an eighth of the
+    // size, whose pixels are dropped.
     reader.setScaledSize(QSize((size.width() + 7) / 8, (size.height() + 7) / 8));
     return !reader.read().isNull();
 }

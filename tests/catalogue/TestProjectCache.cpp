@@ -117,20 +117,22 @@ void TestProjectCache::cachedEqualsFull_data()
     QTest::addColumn<Change>("change");
     QTest::addColumn<int>("listings"); // folders the cached scan lists again
     QTest::addColumn<int>("reads");    // files it reads again
+    QTest::addColumn<int>("looks");    // files whose stamps it looks at
+    QTest::addColumn<int>("lookedAfter"); // and at a reload once all is settled
 
-    QTest::newRow("nothing") << Change([](Home&) {}) << 0 << 0;
+    QTest::newRow("nothing") << Change([](Home&) {}) << 0 << 0 << 1 << 1;
     QTest::newRow("edit") << Change([](Home& home) {
         home.night(1, "Renamed night");
-    }) << 0 << 1;
+    }) << 0 << 1 << 2 << 1;
     QTest::newRow("edit keeping size and time") << Change([](Home& home) {
         // Only the change time tells: the writer put the old modification time back.
         const timespec before = Home::modified(home.nightPath(1));
         home.night(1, "Night X");
         Home::setModified(home.nightPath(1), before);
-    }) << 0 << 1;
+    }) << 0 << 1 << 2 << 1;
     QTest::newRow("touch without change") << Change([](Home& home) {
         Home::setTimes(home.nightPath(2), 0);
-    }) << 0 << 1;
+    }) << 0 << 1 << 2 << 1;
     QTest::newRow("replace by rename, same size and time") << Change([](Home& home) {
         const timespec before = Home::modified(home.nightPath(0));
         const QString temporary = home.nights + QStringLiteral("/n0.tmp");
@@ -138,13 +140,13 @@ void TestProjectCache::cachedEqualsFull_data()
         Home::setModified(temporary, before);
         QVERIFY(QFile::remove(home.nightPath(0)));
         QVERIFY(QFile::rename(temporary, home.nightPath(0)));
-    }) << 1 << 1;
+    }) << 1 << 1 << 2 << 1;
     QTest::newRow("delete") << Change([](Home& home) {
         QVERIFY(QFile::remove(home.nightPath(3)));
-    }) << 1 << 0;
+    }) << 1 << 0 << 1 << 1;
     QTest::newRow("add") << Change([](Home& home) {
         home.night(7, "Night 7");
-    }) << 1 << 1;
+    }) << 1 << 1 << 2 << 1;
     QTest::newRow("grown since the read, time kept") << Change([](Home& home) {
         // The scan before read a file that was still being written (it was
         // left out); the rest arrived in the tick of the same time.
@@ -154,29 +156,42 @@ void TestProjectCache::cachedEqualsFull_data()
         file.write("    ");
         file.close();
         Home::setModified(home.nightPath(2), before);
-    }) << 0 << 1;
+    }) << 0 << 1 << 2 << 1;
     QTest::newRow("drive goes") << Change([](Home& home) {
         QVERIFY(QDir(home.drive).removeRecursively());
-    }) << 0 << 0;
+    }) << 0 << 0 << 1 << 1;
     QTest::newRow("episode picture replaced") << Change([](Home& home) {
         Home::write(home.episodes + QStringLiteral("/gig.jpg"), thumbnailJpeg(Qt::yellow) + "   ");
         Home::setTimes(home.episodes + QStringLiteral("/gig.jpg"), -3600);
-    }) << 0 << 1;
+    }) << 0 << 1 << 2 << 1;
     QTest::newRow("episode picture added") << Change([](Home& home) {
         Home::write(home.episodes + QStringLiteral("/home.jpg"), thumbnailJpeg(Qt::green));
-    }) << 1 << 1;
+    }) << 1 << 1 << 1 << 0;
     QTest::newRow("episode picture broken") << Change([](Home& home) {
         Home::write(home.episodes + QStringLiteral("/gig.jpg"), thumbnailJpeg(Qt::blue).left(120));
-    }) << 0 << 1;
+    }) << 0 << 1 << 2 << 1;
     QTest::newRow("episode picture removed") << Change([](Home& home) {
         QVERIFY(QFile::remove(home.episodes + QStringLiteral("/gig.jpg")));
-    }) << 1 << 0;
+    }) << 1 << 0 << 2 << 2;
     QTest::newRow("the drives' folder goes") << Change([](Home& home) {
         QVERIFY(QDir(home.dir.filePath(QStringLiteral("Volumes"))).removeRecursively());
-    }) << 0 << 0;
+    }) << 0 << 0 << 1 << 1;
+    QTest::newRow("the folder above replaced") << Change([](Home& home) {
+        // The folder watched moves away with the one above it, which tells it
+        // nothing; another takes its name, with copies of its files and one changed.
+        const QString above = home.dir.filePath(QStringLiteral("Orvane"));
+        const QString old = home.dir.filePath(QStringLiteral("Orvane old/Projects"));
+        QVERIFY(QDir().rename(above, home.dir.filePath(QStringLiteral("Orvane old"))));
+        QDir().mkpath(home.nights);
+        for (const QString& name : QDir(old).entryList(QDir::Files)) {
+            QVERIFY(QFile::copy(old + QLatin1Char('/') + name, home.nights + QLatin1Char('/') + name));
+            Home::setModified(home.nights + QLatin1Char('/') + name, Home::modified(old + QLatin1Char('/') + name));
+        }
+        Home::write(home.nightPath(2), Home::nightText(2, "Night Y"));
+    }) << 1 << 4 << 5 << 1;
     QTest::newRow("projects folder gone") << Change([](Home& home) {
         QVERIFY(QDir(home.nights).removeRecursively());
-    }) << 0 << 0;
+    }) << 0 << 0 << 1 << 1;
 }
 
 void TestProjectCache::cachedEqualsFull()
@@ -184,6 +199,8 @@ void TestProjectCache::cachedEqualsFull()
     QFETCH(Change, change);
     QFETCH(int, listings);
     QFETCH(int, reads);
+    QFETCH(int, looks);
+    QFETCH(int, lookedAfter);
 
     Home home;
     ProjectCache cache;
@@ -201,6 +218,7 @@ void TestProjectCache::cachedEqualsFull()
     QCOMPARE(episodes, ProjectCache().episodes(home.episodes));
     QCOMPARE(cache.work().listings - before.listings, listings);
     QCOMPARE(cache.work().reads - before.reads, reads);
+    QCOMPARE(cache.work().looks - before.looks, looks);
 
     // Once the change is old enough to trust, nothing is read again.
     home.age();
@@ -209,7 +227,11 @@ void TestProjectCache::cachedEqualsFull()
     const ProjectCache::Work settled = cache.work();
     QCOMPARE(cache.nights(home.nights), nights);
     QCOMPARE(cache.episodes(home.episodes), episodes);
-    QCOMPARE(cache.work(), settled);
+    QCOMPARE(cache.work().listings, settled.listings);
+    QCOMPARE(cache.work().reads, settled.reads);
+    // Where the file system reports changes, only the episode without a
+    // picture is looked for again (it may have one now).
+    QCOMPARE(cache.work().looks - settled.looks, lookedAfter);
 }
 
 void TestProjectCache::stoppedScanKeepsWhatItRead()
@@ -220,12 +242,14 @@ void TestProjectCache::stoppedScanKeepsWhatItRead()
     QVERIFY(cache.nights(home.nights, &stop).isEmpty());
     QCOMPARE(cache.work().reads, 0);
 
-    // A stopped scan forgets nothing it knew: what follows reads only the changed file.
+    // A stopped scan forgets nothing it knew, nor what was reported changed:
+    // what follows reads only the changed file.
     const QList<Project> full = cache.nights(home.nights);
     QCOMPARE(full.size(), 4);
     const int reads = cache.work().reads;
-    QVERIFY(cache.nights(home.nights, &stop).isEmpty());
     home.night(0, "Changed");
+    cache.nights(home.nights, &stop);
+    QCOMPARE(cache.work().reads, reads);
     QCOMPARE(cache.nights(home.nights), ProjectCache().nights(home.nights));
     QCOMPARE(cache.work().reads - reads, 1);
 }

@@ -25,6 +25,18 @@ QByteArray png()
     return bytes;
 }
 
+// A format without a cheap tell of being whole: the scan decodes it to be sure.
+QByteArray ppm()
+{
+    QImage image(64, 36, QImage::Format_RGB32);
+    image.fill(Qt::cyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PPM");
+    return bytes;
+}
+
 void write(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -141,8 +153,17 @@ void TestProjects::nightFile_data()
     const QByteArray headerOnly = whole.left(whole.indexOf(QByteArray("\xff\xda", 2))).toBase64();
     QTest::newRow("thumb JPEG cut before its data") << file(R"(,"thumb":")" + headerOnly + "\"") << true << QString()
                                                     << false;
+    // A JPEG cut inside its data decodes, the missing part grey: the card shows what there is.
+    const QByteArray cutScan = whole.left(whole.size() - 20).toBase64();
+    QTest::newRow("thumb JPEG cut inside its data") << file(R"(,"thumb":")" + cutScan + "\"") << true << QString()
+                                                    << true;
     const QByteArray halfPng = png().left(png().size() / 2).toBase64();
     QTest::newRow("thumb PNG cut in half") << file(R"(,"thumb":")" + halfPng + "\"") << true << QString() << false;
+    const QByteArray endless = png().left(png().size() - 12).toBase64();
+    QTest::newRow("thumb PNG without its end") << file(R"(,"thumb":")" + endless + "\"") << true << QString() << false;
+    QTest::newRow("thumb PPM") << file(R"(,"thumb":")" + ppm().toBase64() + "\"") << true << QString() << true;
+    const QByteArray halfPpm = ppm().left(ppm().size() / 2).toBase64();
+    QTest::newRow("thumb PPM cut in half") << file(R"(,"thumb":")" + halfPpm + "\"") << true << QString() << false;
     QTest::newRow("thumb PNG") << file(R"(,"thumb":")" + png().toBase64() + "\"") << true << QString() << true;
 }
 
