@@ -23,6 +23,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -79,7 +81,9 @@ QMap<QString, QString> treeOf(const QString& bundle)
         const QString mode = QString::number(info.permissions(), 16);
         QString what;
         if (info.isSymLink()) {
-            what = u"link "_s + QFile::symLinkTarget(info.filePath());
+            char target[4096];
+            const ssize_t length = ::readlink(QFile::encodeName(info.filePath()).constData(), target, sizeof target);
+            what = u"link "_s + QString::fromUtf8(target, std::max<ssize_t>(length, 0));
         } else if (info.isDir()) {
             what = u"folder "_s + mode;
         } else {
@@ -311,7 +315,8 @@ void TestDifferenceRun::fetchesOnlyWhatChanged_data()
         r.remove(u"part3"_s);
         r[u"added"_s] = QByteArray(2000, 'a');
     };
-    QTest::newRow("a resource moved, one gone, a small one added") << moved << 0.1;
+    // Members between two fetched ones are fetched with them (here the executable).
+    QTest::newRow("a resource moved, one gone, a small one added") << moved << 0.2;
     QTest::newRow("only the version changed") << Setup() << 0.1;
     Setup links;
     links.beforeSeal = [](const QString& bundle) {
@@ -374,8 +379,8 @@ void TestDifferenceRun::givesWayToTheWholeDownload_data()
     Setup streamed;
     streamed.repack.change = [](const QString& bundle, const QString& zip) {
         // Written to a pipe, every stored member carries a data descriptor.
-        return QFile::remove(zip) && runIn(QFileInfo(bundle).path(), u"zip"_s, {u"-q"_s, u"-y"_s, u"-r"_s, u"-0"_s,
-                                                                                 u"-"_s, QFileInfo(bundle).fileName()},
+        return QFile::remove(zip) && runIn(QFileInfo(bundle).path(), u"sh"_s, {u"-c"_s, u"zip -q -y -r -0 - \"$0\" | cat"_s,
+                                                                                QFileInfo(bundle).fileName()},
                                            zip);
     };
     QTest::newRow("stored members with data descriptors") << streamed << u"stored member with a data descriptor"_s;
@@ -419,6 +424,10 @@ void TestDifferenceRun::neverInstallsARefusedRelease_data()
     QTest::addColumn<Setup>("setup");
     QTest::addColumn<QString>("why");     // a piece of the logged reason
     QTest::addColumn<QString>("failure"); // the whole download's last line
+    // At most what was fetched by range before giving way, -1 for no bound: a
+    // seal or directory refused first leaves the changed member (256 KiB) unfetched.
+    QTest::addColumn<qint64>("ranged");
+    const qint64 beforeTheMembers = 128 * 1024;
 
     const QString doesNotMatch = installed + u"The download doesn't match the update list. Nothing was changed."_s;
     const QString sealBroken = installed + u"The download didn't pass codesign. Nothing was changed."_s;
@@ -434,17 +443,18 @@ void TestDifferenceRun::neverInstallsARefusedRelease_data()
         bytes[offsetIn(bytes, record) + 30 + 36 + 32 + 1000] ^= 0x55;
         return writeFile(zip, bytes);
     };
-    QTest::newRow("a tampered member") << tampered << u"Resources/part2"_s << doesNotMatch;
+    QTest::newRow("a tampered member") << tampered << u"Resources/part2"_s << doesNotMatch << qint64(-1);
     Setup sealedOther;
     sealedOther.update = changed;
     sealedOther.afterSeal = [](const QString& bundle) {
         return writeFile(bundle + u"/Contents/Resources/part2"_s, noise(256 * 1024, 8));
     };
-    QTest::newRow("a member whose sealed digest differs") << sealedOther << u"not what the seal says"_s << sealBroken;
+    QTest::newRow("a member whose sealed digest differs") << sealedOther << u"not what the seal says"_s << sealBroken << qint64(-1);
     Setup untrusted;
     untrusted.update = changed;
     untrusted.keyFile = u"untrusted"_s; // made in the test's world
-    QTest::newRow("a seal not signed by a trusted key") << untrusted << u"not signed by a trusted key"_s << sealBroken;
+    QTest::newRow("a seal not signed by a trusted key") << untrusted << u"not signed by a trusted key"_s << sealBroken
+                                                        << beforeTheMembers;
     Setup outside;
     outside.update = changed;
     outside.repack.change = [](const QString&, const QString& zip) {
@@ -453,7 +463,7 @@ void TestDifferenceRun::neverInstallsARefusedRelease_data()
         return writeFile(zip, bytes);
     };
     QTest::newRow("a directory that points outside the archive") << outside << u"points outside the archive"_s
-                                                                 << QString();
+                                                                 << QString() << beforeTheMembers;
     Setup overlapping;
     overlapping.update = changed;
     overlapping.repack.change = [](const QString&, const QString& zip) {
@@ -463,7 +473,7 @@ void TestDifferenceRun::neverInstallsARefusedRelease_data()
         put32(bytes, record + 42, offsetIn(bytes, recordOf(bytes, "Kestrum.app/Contents/Resources/part1")) + 100);
         return writeFile(zip, bytes);
     };
-    QTest::newRow("overlapping members") << overlapping << u"overlap"_s << QString();
+    QTest::newRow("overlapping members") << overlapping << u"overlap"_s << QString() << beforeTheMembers;
 }
 
 // Refused by the path, and by the whole download after it where that can
@@ -473,6 +483,7 @@ void TestDifferenceRun::neverInstallsARefusedRelease()
     QFETCH(Setup, setup);
     QFETCH(QString, why);
     QFETCH(QString, failure);
+    QFETCH(qint64, ranged);
     World world;
     QVERIFY(world.isValid());
     if (setup.keyFile == u"untrusted"_s) {
@@ -487,7 +498,11 @@ void TestDifferenceRun::neverInstallsARefusedRelease()
     QVERIFY2(run.finished && run.exitStatus == QProcess::NormalExit, run.describe());
     const QString log = logOf(world);
     QVERIFY2(log.contains(gaveWay) && log.section(gaveWay, 1).contains(why), qPrintable(log));
-    QVERIFY2(seen(world).wholeDownload(), QJsonDocument(seen(world).requests).toJson());
+    const Seen site = seen(world);
+    QVERIFY2(site.wholeDownload(), QJsonDocument(site.requests).toJson());
+    if (ranged >= 0)
+        QVERIFY2(site.bytes - made->archiveSize <= ranged,
+                 qPrintable(u"%1 bytes by range"_s.arg(site.bytes - made->archiveSize)));
     if (!failure.isEmpty()) {
         QCOMPARE(lastLine(run), failure);
         QCOMPARE(treeOf(made->target), before);
