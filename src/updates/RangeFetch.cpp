@@ -170,9 +170,11 @@ void RangeFetch::fail(const QString& reason)
     if (m_failure)
         return;
     m_failure = reason;
-    // The other requests are of no use now.
+    // The requests are of no use now. Ended from the event loop, not here: an
+    // abort finishes its reply at once, which resumes the coroutine that
+    // waits on it while its own handler, which called this, still runs.
     for (const QPointer<QNetworkReply>& running : std::as_const(m_running)) {
         if (running)
-            running->abort();
+            QMetaObject::invokeMethod(running.get(), &QNetworkReply::abort, Qt::QueuedConnection);
     }
 }

@@ -410,7 +410,7 @@ void TestDifferenceRun::givesWayToTheWholeDownload()
 
     const VarnFennRun run = install(world);
     QVERIFY2(run.finished && run.exitStatus == QProcess::NormalExit, run.describe());
-    QCOMPARE(lastLine(run), u"installed Kestrum 2.0"_s);
+    QVERIFY2(lastLine(run) == u"installed Kestrum 2.0"_s, run.describe());
     const QString log = logOf(world);
     QVERIFY2(log.contains(gaveWay) && log.section(gaveWay, 1).contains(why), qPrintable(log));
     QVERIFY2(!run.out.contains("gave way") && !run.err.contains("gave way"), run.describe());
