@@ -7,6 +7,7 @@
 #include "fennkit/Seal.h"
 #include "fennkit/SealCheck.h"
 #include "fennkit/SealFiles.h"
+#include "fennkit/SignedSeal.h"
 #include "fennkit/StrictJson.h"
 #include "fennkit/SymlinkCheck.h"
 
@@ -47,22 +48,13 @@ void requireFolder(const std::filesystem::path& folder, bool create)
         throw std::system_error(errno, std::generic_category(), folder.string());
 }
 
-// An item that other users may change is no longer the maker's, whatever
-// its seal says: group- or world-writable folders and files are refused.
-std::string writableByOthers(const SealEntry& entry)
-{
-    if (entry.kind == SealEntry::Kind::symlink || (entry.mode & (S_IWGRP | S_IWOTH)) == 0)
-        return {};
-    return "writable by other users (mode " + SealEntry::modeText(entry.mode) + "): " + entry.path;
-}
-
 SealEntry entryFor(const BundleTree::Node& node, FileDigest& digest)
 {
     SealEntry entry;
     entry.path = node.path;
     if (node.type == BundleTree::Type::directory || node.type == BundleTree::Type::file) {
         entry.mode = node.mode;
-        if (const std::string writable = writableByOthers(entry); !writable.empty())
+        if (const std::string writable = SignedSeal::writableByOthers(entry); !writable.empty())
             throw std::runtime_error(writable);
     }
     switch (node.type) {
@@ -123,24 +115,6 @@ std::vector<std::string> nestedBundles(const std::filesystem::path& bundle)
     return paths;
 }
 
-Seal trustedSeal(const SealFiles::Content& content, const std::vector<Ed25519::PublicKey>& keys)
-{
-    if (!Ed25519::verifyText(content.signature, content.listing, keys))
-        throw SealFailure("seal not signed by a trusted key");
-    Seal seal;
-    try {
-        seal = Seal::fromText(content.listing);
-    } catch (const JsonShapeError& error) {
-        throw SealFailure(std::string("malformed seal: ") + error.what());
-    }
-    // The bundle must match the seal's modes, so this keeps such items off the disk too.
-    for (const SealEntry& entry : seal.entries) {
-        if (const std::string writable = writableByOthers(entry); !writable.empty())
-            throw SealFailure(writable);
-    }
-    return seal;
-}
-
 // The nested bundle's own seal must describe exactly the items the enclosing
 // seal lists under it, and the enclosing seal must pin that very seal file.
 void checkNested(int rootFd, const Index& outer, const Seal& outerSeal, const std::string& base,
@@ -152,7 +126,7 @@ void checkNested(int rootFd, const Index& outer, const Seal& outerSeal, const st
     if (pinned == outer.end() || pinned->second->kind != SealEntry::Kind::file
         || pinned->second->sha256 != FileDigest::hex(FileDigest::ofBytes(content.listing.data(), content.listing.size())))
         throw SealFailure("seal differs from the one the enclosing bundle sealed");
-    const Seal nested = trustedSeal(content, keys);
+    const Seal nested = SignedSeal::trusted(content, keys);
 
     for (const SealEntry& entry : nested.entries) {
         const auto found = outer.find(entry.path == "." ? base : prefix + entry.path);
@@ -199,7 +173,7 @@ SealResult BundleSeal::verify(const std::filesystem::path& bundle, const std::ve
         if (keys.empty())
             return {false, "no usable trusted key"};
         const Fd root = BundleTree::openRoot(bundle);
-        const Seal seal = trustedSeal(SealFiles::read(root.get(), "."), keys);
+        const Seal seal = SignedSeal::trusted(SealFiles::read(root.get(), "."), keys);
         if (const auto escape = SymlinkCheck::firstEscape(seal))
             return {false, *escape};
 

@@ -8,8 +8,10 @@
 #include "platform/ZipExpander.h"
 #include "updates/Applications.h"
 #include "updates/Closer.h"
+#include "updates/Difference.h"
 #include "updates/Download.h"
 #include "updates/FreeSpace.h"
+#include "updates/InstallLog.h"
 #include "updates/PartialDownloads.h"
 #include "updates/Swap.h"
 #include "updates/WorkFolder.h"
@@ -96,6 +98,11 @@ QCoro::Task<Outcome<QString>> Install::steps(const WorkFolder& work)
     if (Outcome<void> space = checkSpace(); !space)
         co_return space.error();
     m_board.show(Job::downloading(m_order.name, version));
+    const Outcome<std::optional<QString>> assembled = co_await byDifference(work);
+    if (!assembled)
+        co_return assembled.error();
+    if (*assembled)
+        co_return co_await put(**assembled);
     const Outcome<QString> archive = co_await download(work.archive());
     if (!archive)
         co_return archive.error();
@@ -186,6 +193,72 @@ QCoro::Task<Outcome<QString>> Install::download(const QString& workArchive)
         co_await settling;
     }
     co_return file;
+}
+
+// The new bundle put together from the installed copy's files and the
+// archive's other members, then checked as every download is; nothing when
+// that can't be done, and the whole archive comes instead. An update the
+// whole download would complete never fails here.
+QCoro::Task<Outcome<std::optional<QString>>> Install::byDifference(const WorkFolder& work)
+{
+    const std::optional<QString> none;
+    const std::optional<QString> installed = installedCopy();
+    if (!installed)
+        co_return none;
+    const JobBoard board = m_board;
+    Difference difference({.web = m_means.web, .host = m_means.host, .timing = m_means.timing, .keys = m_means.keys,
+                           .seal = m_means.platform.seal, .progress = [board](double f) { board.progress(f); }},
+                          m_order.release, *installed);
+    const Result<QString> bundle = co_await difference.assemble(work.path() + QStringLiteral("/parts.zip"),
+                                                                work.expansion());
+    if (Outcome<void> wanted = stillWanted(); !wanted)
+        co_return wanted.error();
+    if (!bundle) {
+        if (Outcome<void> cleared = co_await giveWay(work, bundle.error().description); !cleared)
+            co_return cleared.error();
+        co_return none;
+    }
+    m_board.show(Job::checking());
+    Outcome<void> checked = checkBundle(*bundle);
+    if (checked)
+        checked = co_await checkSeal(*bundle);
+    if (!checked) {
+        if (std::holds_alternative<Abandoned>(checked.error()))
+            co_return checked.error();
+        const Stop& stop = checked.error();
+        const QString reason = std::holds_alternative<Fail>(stop) ? std::get<Fail>(stop).text + u' ' + std::get<Fail>(stop).reason
+                                                                   : std::get<PlatformError>(stop).description;
+        m_board.show(Job::downloading(m_order.name, QString::fromStdString(m_order.release.version)));
+        if (Outcome<void> cleared = co_await giveWay(work, reason); !cleared)
+            co_return cleared.error();
+        co_return none;
+    }
+    StopPoint::reach("assembled");
+    co_return std::optional(*bundle);
+}
+
+// The copy an update by difference starts from: the one being replaced.
+std::optional<QString> Install::installedCopy() const
+{
+    if (m_order.id == self)
+        return m_means.own.bundlePath;
+    if (m_order.over && QFileInfo(*m_order.over).isDir())
+        return m_order.over;
+    return std::nullopt;
+}
+
+// Logged for the maker, never said to the user: the whole download follows,
+// into an emptied work folder.
+QCoro::Task<Outcome<void>> Install::giveWay(const WorkFolder& work, const QString& reason)
+{
+    qCWarning(installLog).noquote() << "The update of" << m_order.name << "by difference gave way to the whole download:"
+                                    << reason;
+    auto clearing = onWorker([parts = work.path() + QStringLiteral("/parts.zip"), expansion = work.expansion()] {
+        QFile::remove(parts);
+        QDir(expansion).removeRecursively();
+    });
+    co_await clearing;
+    co_return stillWanted();
 }
 
 Outcome<void> Install::checkSpace() const

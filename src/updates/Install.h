@@ -18,6 +18,8 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 class WorkFolder;
 
@@ -44,6 +46,7 @@ public:
         Timing timing;
         OwnApp own;
         std::function<void(const QString&)> relaunch;
+        std::vector<std::string> keys = {}; // trusted: a release's seal is read before its bundle exists
     };
 
     Install(Order order, Means means, JobBoard board);
@@ -58,6 +61,9 @@ private:
     Job putting() const;
     bool rightApp() const;
     QCoro::Task<Outcome<QString>> download(const QString& destination);
+    QCoro::Task<Outcome<std::optional<QString>>> byDifference(const WorkFolder& work);
+    std::optional<QString> installedCopy() const;
+    QCoro::Task<Outcome<void>> giveWay(const WorkFolder& work, const QString& reason);
     Outcome<void> checkSpace() const;
     Outcome<void> checkSize(const QString& archive) const;
     QCoro::Task<Outcome<void>> checkDigest(const QString& archive) const;

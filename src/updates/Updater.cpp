@@ -361,7 +361,8 @@ QCoro::Task<InstallOutcome> Updater::installRelease(QString id, Release release,
         co_return NothingToDo{NothingToDo::Why::AlreadyRunning};
     const QPointer<Updater> alive(this);
     Install install({id, std::move(release), std::move(over), name, std::move(bundleIDs), std::move(from)},
-                    {m_setup.platform, m_web, m_setup.site.host, m_setup.timing, m_setup.own, m_setup.relaunch},
+                    {m_setup.platform, m_web, m_setup.site.host, m_setup.timing, m_setup.own, m_setup.relaunch,
+                     m_setup.site.keys},
                     JobBoard(this, id));
     const InstallOutcome outcome = co_await install.run();
     if (alive)

@@ -161,7 +161,11 @@ void TestRunFeedback::sealFailure()
     const QString err = QString::fromUtf8(run.err);
     if (verbose) {
         // Each step as it came, then the end with the platform's words.
+        // (The installed copy carries no seal, so the update can't go by difference.)
         const QStringList expected{u"varnfenn.install: kestrum: Downloading Kestrum 2.0\u2026"_s,
+                                   u"varnfenn.install: The update of Kestrum by difference gave way to the whole "
+                                   u"download: the installed copy doesn't pass its seal: codesign: not sealed: no "
+                                   u"Contents/_CodeSignature/seal.json"_s,
                                    u"varnfenn.install: kestrum: Checking the download\u2026"_s,
                                    u"varnfenn.install: the install of Kestrum failed: "_s + sentence
                                        + u" The platform said: "_s + reason};

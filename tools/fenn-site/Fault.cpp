@@ -6,12 +6,13 @@
 
 namespace {
 
-constexpr std::array<std::pair<Fault::Kind, const char*>, 5> kinds = {{
+constexpr std::array<std::pair<Fault::Kind, const char*>, 6> kinds = {{
     {Fault::Kind::Drop, "drop"},
     {Fault::Kind::Redirect, "redirect"},
     {Fault::Kind::Status, "status"},
     {Fault::Kind::Delay, "delay"},
     {Fault::Kind::Stall, "stall"},
+    {Fault::Kind::Whole, "whole"},
 }};
 
 [[noreturn]] void refuse(const std::string& why)
@@ -97,6 +98,8 @@ Fault Fault::fromJson(const nlohmann::json& j)
         f.ms = static_cast<int>(integer(j, "ms", 0, maxMs, std::nullopt));
         f.after = static_cast<std::uint64_t>(integer(j, "after", 0, INT64_MAX, 0));
         break;
+    case Kind::Whole:
+        break;
     }
     return f;
 }
@@ -122,6 +125,8 @@ nlohmann::json Fault::toJson() const
     case Kind::Stall:
         j["ms"] = ms;
         j["after"] = after;
+        break;
+    case Kind::Whole:
         break;
     }
     return j;

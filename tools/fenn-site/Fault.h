@@ -13,7 +13,8 @@ struct Fault {
         Redirect, // answer `status` (30x) with Location `location`
         Status,   // answer `status` with a short text body
         Delay,    // wait `ms` before answering normally
-        Stall     // send headers and `after` body bytes, pause `ms`, then go on
+        Stall,    // send headers and `after` body bytes, pause `ms`, then go on
+        Whole     // answer a range with the whole file (200), as a site without ranges does
     };
 
     std::string path;

@@ -160,7 +160,7 @@ void FileServer::serve(const httplib::Request& req, httplib::Response& res, cons
     res.set_header("Last-Modified", HttpDate::format(st.st_mtim.tv_sec));
 
     ByteRange range;
-    if (req.has_header("Range")) {
+    if (req.has_header("Range") && !(fault && fault->kind == Fault::Kind::Whole)) {
         range = ByteRange::parse(req.get_header_value("Range"), size);
         if (req.has_header("If-Range") && !ifRangeHolds(req.get_header_value("If-Range"), etag, st.st_mtim.tv_sec))
             range = ByteRange{};

@@ -116,6 +116,7 @@ void Site::answer(const httplib::Request& req, httplib::Response& res)
         }
         case Fault::Kind::Drop:
         case Fault::Kind::Stall:
+        case Fault::Kind::Whole:
             files_.serve(req, res, fault);
             break;
         }

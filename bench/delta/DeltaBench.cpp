@@ -1,0 +1,209 @@
+// An update by difference beside the whole download: a bundle of --mib MiB in
+// --files files, installed and sealed; releases with --changed percent of its
+// files changed (every byte of each), served by fenn-site at --rate bytes a
+// second per connection. For each: the bytes the site sent and the whole
+// update's time, by difference and by the whole download, in one run.
+//
+//   bench_delta [--dir FOLDER] [--mib N] [--files N] [--rate BYTES] [--seed N]
+//
+// fenn-site paces each connection, and the path keeps four requests in
+// flight: over one link of that rate its fetch would take up to four times
+// as long (the difference is printed too).
+
+#include "Bench.h"
+#include "BenchClock.h"
+#include "BenchHome.h"
+#include "BenchOptions.h"
+#include "BenchRelease.h"
+#include "Command.h"
+#include "Scratch.h"
+
+#include "SiteClient.h"
+#include "SiteProcess.h"
+
+#include "platform/BundleInfo.h"
+#include "platform/EventDispatch.h"
+#include "platform/SystemPlatform.h"
+#include "updates/RangeFetch.h"
+#include "updates/Updater.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QSettings>
+
+#include <algorithm>
+#include <cstdio>
+
+using Bench::require;
+
+namespace {
+
+// The bundle's regular files but its Info.plist and seal, in path order.
+QStringList filesOf(const QString& bundle)
+{
+    QStringList files;
+    QDirIterator it(bundle, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (!file.endsWith(QStringLiteral("/Info.plist")) && !file.contains(QStringLiteral("/_CodeSignature/")))
+            files.append(file);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Every byte of the file inverted: new contents, the same size and compressibility.
+qint64 change(const QString& path)
+{
+    QFile file(path);
+    require(file.open(QIODevice::ReadWrite), QStringLiteral("cannot open ") + path);
+    QByteArray bytes = file.readAll();
+    for (char& byte : bytes)
+        byte = char(~byte);
+    require(file.seek(0) && file.write(bytes) == bytes.size(), QStringLiteral("cannot write ") + path);
+    return bytes.size();
+}
+
+void setVersion(const QString& bundle, const QString& version, const QString& build)
+{
+    const QString plist = bundle + QStringLiteral("/Contents/Info.plist");
+    QString text = QString::fromUtf8(Bench::read(plist));
+    text.replace(QStringLiteral("<string>2.0</string>"), QStringLiteral("<string>") + version + QStringLiteral("</string>"));
+    text.replace(QStringLiteral("<string>200</string>"), QStringLiteral("<string>") + build + QStringLiteral("</string>"));
+    QFile out(plist);
+    require(out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(text.toUtf8()) > 0,
+            QStringLiteral("cannot write ") + plist);
+}
+
+qint64 bytesSent(const SiteProcess& site)
+{
+    SiteClient client;
+    return QJsonDocument::fromJson(client.get(site.url(QStringLiteral("/_admin/stats"))).body)
+        .object()[QStringLiteral("bytes")]
+        .toInteger();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return Bench::run("bench_delta", [&] {
+        const BenchOptions options(argc, argv);
+        const auto mib = std::uint64_t(options.number("--mib", 1024));
+        const int files = int(options.number("--files", 2000));
+        const qint64 rate = options.number("--rate", 12500000);
+        const auto seed = quint32(options.number("--seed", 23));
+        const Scratch scratch(options.parent(), QStringLiteral("delta"));
+        const Places places{.home = scratch.path(QStringLiteral("home")),
+                            .applications = scratch.path(QStringLiteral("Applications")),
+                            .appSupport = scratch.path(QStringLiteral("home/.local/share")),
+                            .temp = scratch.path(QStringLiteral("tmp"))};
+        BenchHome::enter(places.home);
+        EventDispatch::preferQts(); // as the program does
+        QCoreApplication app(argc, argv);
+
+        const QString siteRoot = scratch.path(QStringLiteral("site"));
+        const QString staging = scratch.path(QStringLiteral("staging"));
+        for (const QString& folder : {places.applications, places.temp, staging, siteRoot + QStringLiteral("/releases")})
+            require(QDir().mkpath(folder), QStringLiteral("cannot create ") + folder);
+        SiteProcess site(siteRoot, {QStringLiteral("--rate"), QString::number(rate)});
+        require(site.start(), QStringLiteral("fenn-site did not start: ") + QString::fromUtf8(site.output()));
+
+        std::printf("update of a %llu MiB bundle (%d files) from fenn-site at %.1f MB/s per connection\n",
+                    static_cast<unsigned long long>(mib), files, double(rate) / 1e6);
+        std::fflush(stdout);
+        const QString installedCopy = BenchRelease::writeBundle(staging + QStringLiteral("/old"), QStringLiteral("2.0"),
+                                                                QStringLiteral("200"), mib * 1024 * 1024, files);
+        BenchRelease::seal(installedCopy);
+        const QStringList all = filesOf(installedCopy);
+
+        const std::vector<std::string> trusted{
+            Bench::read(BenchRelease::fixture(QStringLiteral("keys/primary.pub"))).trimmed().toStdString()};
+        const SystemPlatform platform(places, trusted);
+        QSettings preferences(scratch.path(QStringLiteral("preferences.ini")), QSettings::IniFormat);
+        Updater updater(Updater::Setup{
+            .site = {.baseURL = site.base(), .host = QStringLiteral("localhost"), .keys = trusted,
+                     .extraCA = SiteProcess::tlsPem(QStringLiteral("ca.pem"))},
+            .platform = platform.platform(),
+            .own = {},
+            .systemMajor = 26,
+            .preferences = &preferences,
+            .timing = {},
+            .relaunch = [](const QString&) {},
+            .startChecking = false,
+        });
+
+        const QString target = places.applications + QStringLiteral("/Orvane.app");
+        const QString zipPath = QStringLiteral("/releases/Orvane-2.1.zip");
+        for (const int percent : {2, 0, 100}) {
+            // The release: the installed copy with some files changed, a new version.
+            const QString release = staging + QStringLiteral("/new/Orvane.app");
+            QDir(staging + QStringLiteral("/new")).removeRecursively();
+            Command::run(QStringLiteral("cp"), {QStringLiteral("-a"), staging + QStringLiteral("/old"),
+                                                staging + QStringLiteral("/new")});
+            QStringList picked = all;
+            QRandomGenerator random(seed);
+            std::shuffle(picked.begin(), picked.end(), random);
+            picked = picked.mid(0, qsizetype(all.size() * percent / 100));
+            qint64 changedBytes = 0;
+            for (const QString& file : std::as_const(picked))
+                changedBytes += change(QString(file).replace(staging + QStringLiteral("/old/"),
+                                                             staging + QStringLiteral("/new/")));
+            setVersion(release, QStringLiteral("2.1"), QStringLiteral("210"));
+            BenchRelease::seal(release);
+            BenchRelease::publish(siteRoot + QStringLiteral("/updates/manifest.json"),
+                                  BenchRelease::pack(release, site.url(zipPath).toString(), siteRoot + zipPath));
+            const qint64 archive = QFileInfo(siteRoot + zipPath).size();
+            QCoro::waitFor(updater.check());
+            const std::optional<Release> offered =
+                updater.newer(BenchRelease::appID, QStringLiteral("2.0"), QStringLiteral("200"));
+            require(offered.has_value(), QStringLiteral("the list offers no newer release"));
+
+            // One update each way over the same installed copy.
+            const auto update = [&](bool byDifference) {
+                QDir(target).removeRecursively();
+                QDir(places.appSupport + QStringLiteral("/Trash")).removeRecursively();
+                Command::run(QStringLiteral("cp"), {QStringLiteral("-a"), installedCopy, target});
+                Command::run(QStringLiteral("sync"), {});
+                const qint64 before = bytesSent(site);
+                const double seconds = BenchClock::seconds([&] {
+                    QCoro::waitFor(updater.install(BenchRelease::appID, *offered,
+                                                   byDifference ? std::optional(target) : std::nullopt,
+                                                   BenchRelease::appName, {BenchRelease::bundleID}));
+                });
+                const auto job = updater.jobs().constFind(BenchRelease::appID);
+                if (job != updater.jobs().cend())
+                    require(false, QStringLiteral("install failed: ") + job->status);
+                const auto info = BundleInfo::read(target);
+                require(info && info->version() == QStringLiteral("2.1"), QStringLiteral("2.1 is not in place"));
+                return std::pair(bytesSent(site) - before, seconds);
+            };
+            const auto [differenceBytes, differenceSeconds] = update(true);
+            const auto [wholeBytes, wholeSeconds] = update(false);
+
+            std::printf("  %d%% of the files changed (%lld files, %.1f%% of the bytes); archive %.1f MiB\n", percent,
+                        static_cast<long long>(picked.size()),
+                        100.0 * double(changedBytes) / double(mib * 1024 * 1024), double(archive) / 1048576.0);
+            std::printf("    by difference:  fetched %9.1f MiB = %5.1f%% of the archive  update %7.2f s\n",
+                        double(differenceBytes) / 1048576.0, 100.0 * double(differenceBytes) / double(archive),
+                        differenceSeconds);
+            std::printf("    whole download: fetched %9.1f MiB = %5.1f%% of the archive  update %7.2f s\n",
+                        double(wholeBytes) / 1048576.0, 100.0 * double(wholeBytes) / double(archive), wholeSeconds);
+            std::printf("    time by difference / whole: %.3fx\n", differenceSeconds / wholeSeconds);
+            if (differenceBytes < archive)
+                std::printf("    (over one link of that rate its fetch would take up to %.2f s more)\n",
+                            double(differenceBytes) / double(rate) * (1.0 - 1.0 / RangeFetch::inFlight));
+            if (percent == 2)
+                std::printf("    targets: fetched <= 4%% of the archive, time <= 0.2x\n");
+            if (percent == 100)
+                std::printf("    target: time <= 1.05x\n");
+            std::fflush(stdout);
+        }
+        site.stop();
+    });
+}
