@@ -1,13 +1,13 @@
 #include "DemoHome.h"
 
-#include "SampleBundle.h"
+#include "BundleMaker.h"
 
 #include <QDir>
 #include <QFile>
 
 DemoHome::DemoHome(QString path) : m_path(std::move(path)) {}
 
-bool DemoHome::build(const DemoApp& preinstalled, const QDateTime& now, const DemoProjects::Lights& lights)
+bool DemoHome::build(const SampleApp& preinstalled, const QDateTime& now, const DemoProjects::Lights& lights)
 {
     if (!QDir(m_path).removeRecursively()) {
         m_error = QStringLiteral("cannot clear ") + m_path;
@@ -23,7 +23,7 @@ bool DemoHome::build(const DemoApp& preinstalled, const QDateTime& now, const De
     // The runtime folder is the user's alone, or Qt refuses to use it.
     QFile::setPermissions(m_path + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    if (SampleBundle::write(applications(), preinstalled).isEmpty()) {
+    if (BundleMaker::sample(applications(), preinstalled, QStringLiteral(VF_SAMPLE_APP)).isEmpty()) {
         m_error = QStringLiteral("cannot install ") + preinstalled.name + QStringLiteral(" in ") + applications();
         return false;
     }
