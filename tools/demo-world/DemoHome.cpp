@@ -1,6 +1,7 @@
 #include "DemoHome.h"
 
 #include "BundleMaker.h"
+#include "MachineFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,14 +15,16 @@ bool DemoHome::build(const SampleApp& preinstalled, const QDateTime& now, const 
         return false;
     }
     for (const QString& folder : {dataHome() + QStringLiteral("/applications"), m_path + QStringLiteral("/.config"),
-                                  m_path + QStringLiteral("/.cache"), m_path + QStringLiteral("/run"), applications()}) {
+                                  m_path + QStringLiteral("/.cache"), applications()}) {
         if (!QDir().mkpath(folder)) {
             m_error = QStringLiteral("cannot make ") + folder;
             return false;
         }
     }
-    // The runtime folder is the user's alone, or Qt refuses to use it.
-    QFile::setPermissions(m_path + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!MachineFolders::makePrivate(m_path + QStringLiteral("/run"))) {
+        m_error = QStringLiteral("cannot make ") + m_path + QStringLiteral("/run");
+        return false;
+    }
 
     if (BundleMaker::sample(applications(), preinstalled, QStringLiteral(VF_SAMPLE_APP)).isEmpty()) {
         m_error = QStringLiteral("cannot install ") + preinstalled.name + QStringLiteral(" in ") + applications();

@@ -1,5 +1,6 @@
 #include "DemoWorld.h"
 
+#include "BundleMaker.h"
 #include "DemoHome.h"
 #include "MakerSite.h"
 #include "SampleApp.h"
@@ -13,8 +14,6 @@
 #include <QSaveFile>
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 namespace {
@@ -145,7 +144,9 @@ bool DemoWorld::buildSite()
     bool made = site.clear();
     for (const SampleApp& app : {orvane(), kestrum(), lunavo()})
         made = made && site.publish(app.executable(), app);
-    if (!made || !site.publishNewer(QStringLiteral("varnfenn"), varnFennBundle, QStringLiteral("A newer Varn Fenn, built for the demo."))
+    if (!made
+        || !site.publishNewer(QStringLiteral("varnfenn"), varnFennBundle,
+                              QStringLiteral("A newer Varn Fenn, built for the demo."))
         || !site.writeManifest(issued)) {
         m_error = site.error();
         return false;
@@ -177,18 +178,10 @@ bool DemoWorld::buildMachine()
 // in the window replaces this copy, never the build's.
 bool DemoWorld::installVarnFenn()
 {
-    const std::filesystem::path target = (m_root + QStringLiteral("/system/Applications/Varn Fenn.app")).toStdString();
-    std::error_code error;
-    std::filesystem::remove_all(target, error);
-    if (!error)
-        std::filesystem::create_directories(target.parent_path(), error);
-    if (!error)
-        std::filesystem::copy(varnFennBundle.toStdString(), target,
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
-                              error);
-    if (error) {
-        m_error = QStringLiteral("cannot copy ") + varnFennBundle + QStringLiteral(" into the demo: ")
-            + QString::fromStdString(error.message());
+    const Result<void> copied =
+        BundleMaker::copy(varnFennBundle, m_root + QStringLiteral("/system/Applications/Varn Fenn.app"));
+    if (!copied) {
+        m_error = copied.error().description;
         return false;
     }
     return true;

@@ -1,28 +1,17 @@
 #include "Scene.h"
 
 #include "BundleMaker.h"
+#include "MachineFolders.h"
 #include "MakerSite.h"
 #include "SiteProcess.h"
 
 #include "updates/JobBoard.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <QCoroTask>
 
 namespace {
-
-Places placesIn(const QString& root)
-{
-    const Places places{.home = root + QStringLiteral("/home"),
-                        .applications = root + QStringLiteral("/Applications"),
-                        .appSupport = root + QStringLiteral("/home/.local/share"),
-                        .temp = root + QStringLiteral("/tmp")};
-    for (const QString& folder : {places.home, places.applications, places.appSupport, places.temp})
-        QDir().mkpath(folder);
-    return places;
-}
 
 std::unique_ptr<Updater> updaterFor(Scene& scene, const MakerSite& site, int systemMajor)
 {
@@ -42,7 +31,7 @@ std::unique_ptr<Updater> updaterFor(Scene& scene, const MakerSite& site, int sys
 } // namespace
 
 Scene::Scene(const MakerSite& site, int systemMajor)
-    : places(placesIn(dir.path()))
+    : places(MachineFolders::places(dir.path()))
     , platform(places, trustedKeys())
     , preferences(dir.path() + QStringLiteral("/preferences.ini"), QSettings::IniFormat)
     , updater(updaterFor(*this, site, systemMajor))

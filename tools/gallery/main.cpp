@@ -3,6 +3,7 @@
 //
 //   gallery --out cards.png
 
+#include "MachineFolders.h"
 #include "MakerSite.h"
 #include "Pictures.h"
 #include "Scene.h"
@@ -13,7 +14,6 @@
 #include "ui/Theme.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -114,8 +114,7 @@ int main(int argc, char* argv[])
     // and the installs' locks in a temporary folder of the gallery's.
     QTemporaryDir scratch;
     const QString runtime = scratch.path() + QStringLiteral("/run");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    MachineFolders::makePrivate(runtime);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     MakerSite site(scratch.path() + QStringLiteral("/site"), scratch.path() + QStringLiteral("/staging"),
                    MakerSite::Tools{.releaseTool = QStringLiteral(VF_FENN_RELEASE),
@@ -125,7 +124,8 @@ int main(int argc, char* argv[])
         "Beat grids now follow tempo changes inside a track. Exports keep cue colours, the waveform draws twice as "
         "fast on long sets, and a dozen small fixes to the library, the mixer and the recorder.");
     site.list(QStringLiteral("orvane"), release(QStringLiteral("2.1"), 84'000'000, 14, longNotes));
-    site.list(QStringLiteral("kestrum"), release(QStringLiteral("3.0"), 149'999'999, 14, QStringLiteral("Clip export in 4K.")));
+    site.list(QStringLiteral("kestrum"),
+              release(QStringLiteral("3.0"), 149'999'999, 14, QStringLiteral("Clip export in 4K.")));
     if (!scratch.isValid() || !site.writeManifest(QStringLiteral("2025-03-01T10:00:00Z")) || !site.start()) {
         std::fprintf(stderr, "gallery: the local site didn't start: %s\n", qPrintable(site.error()));
         return 1;

@@ -6,9 +6,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QRandomGenerator>
 #include <QSaveFile>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace BundleMaker {
 
@@ -92,24 +97,6 @@ bool copyInto(const QString& from, const QString& to, QFile::Permissions permiss
     return QFile::copy(from, to) && QFile::setPermissions(to, permissions);
 }
 
-// Incompressible bytes, so that an archive's size and a download's progress
-// read like a real app's.
-bool writeMedia(const QString& path, const SampleApp& app)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QRandomGenerator random(quint32(qHash(app.name + app.version.value_or(QString()))));
-    QList<quint32> chunk(256 * 1024); // 1 MiB
-    for (int i = 0; i < app.megabytes; ++i) {
-        random.fillRange(chunk.data(), chunk.size());
-        const qint64 bytes = chunk.size() * qint64(sizeof(quint32));
-        if (file.write(reinterpret_cast<const char*>(chunk.constData()), bytes) != bytes)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 QString make(const QString& folder, const QString& name, const QVariantMap& info, Format format)
@@ -136,16 +123,52 @@ QString sample(const QString& folder, const SampleApp& app, const QString& progr
     QDir(folder + QLatin1Char('/') + app.bundleName()).removeRecursively();
     const QString bundle = make(folder, app.name, sampleInfo(app));
     const QString resources = bundle + QStringLiteral("/Contents/Resources");
-    if (bundle.isEmpty() || !QDir().mkpath(resources) || !copyInto(program, app.executableIn(bundle), executablePermissions)
+    if (bundle.isEmpty() || !QDir().mkpath(resources)
+        || !copyInto(program, app.executableIn(bundle), executablePermissions)
         || !save(resources + QStringLiteral("/quit-delay"), QByteArray::number(app.quitDelay) + '\n'))
         return {};
     if (!app.icon.isEmpty()
         && !copyInto(app.icon, resources + QLatin1Char('/') + app.executable() + QStringLiteral(".png"),
                      readablePermissions))
         return {};
-    if (app.megabytes > 0 && !writeMedia(resources + QStringLiteral("/media.bin"), app))
+    if (app.megabytes > 0
+        && !writeNoise(resources + QStringLiteral("/media.bin"), app.megabytes * qint64(1024 * 1024),
+                       quint32(qHash(app.name + app.version.value_or(QString())))))
         return {};
     return bundle;
+}
+
+bool writeNoise(const QString& path, qint64 bytes, quint32 seed)
+{
+    QFile file(path);
+    if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QRandomGenerator random(seed);
+    QList<quint32> chunk(64 * 1024); // 256 KiB
+    for (qint64 left = bytes; left > 0; left -= chunk.size() * qint64(sizeof(quint32))) {
+        random.fillRange(chunk.data(), chunk.size());
+        const qint64 piece = std::min(left, chunk.size() * qint64(sizeof(quint32)));
+        if (file.write(reinterpret_cast<const char*>(chunk.constData()), piece) != piece)
+            return false;
+    }
+    return true;
+}
+
+Result<void> copy(const QString& bundle, const QString& to)
+{
+    const std::filesystem::path target = to.toStdString();
+    std::error_code error;
+    std::filesystem::remove_all(target, error);
+    if (!error)
+        std::filesystem::create_directories(target.parent_path(), error);
+    if (!error)
+        std::filesystem::copy(bundle.toStdString(), target,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
+                              error);
+    if (error)
+        return PlatformError{QStringLiteral("cannot copy ") + bundle + QStringLiteral(" to ") + to + QStringLiteral(": ")
+                             + QString::fromStdString(error.message())};
+    return {};
 }
 
 bool setStrings(const QString& plist, const QVariantMap& values)

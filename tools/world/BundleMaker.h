@@ -2,6 +2,8 @@
 
 #include "SampleApp.h"
 
+#include "platform/Result.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -26,6 +28,15 @@ QVariantMap info(const QString& bundleID, const QString& version, const QString&
 // what the folder held under that name. <folder>/<Name>.app; empty when it
 // could not be written.
 QString sample(const QString& folder, const SampleApp& app, const QString& program);
+
+// Writes `bytes` incompressible bytes (the same for the same seed) to the
+// file, its folder made: an archive's size and a download's progress then
+// read like a real app's, and a transfer is long enough to break off midway.
+bool writeNoise(const QString& path, qint64 bytes, quint32 seed);
+
+// A copy of the bundle at `to`, replacing what was there (the folders above
+// made as needed); symlinks are copied as symlinks.
+Result<void> copy(const QString& bundle, const QString& to);
 
 // Rewrites the property list with the top-level texts set (as XML).
 bool setStrings(const QString& plist, const QVariantMap& values);

@@ -13,9 +13,6 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
-#include <filesystem>
-#include <system_error>
-
 MakerSite::MakerSite(const QString& root, const QString& staging, const Tools& tools)
     : MakerSite(root, staging, QUrl(), tools)
 {
@@ -78,17 +75,11 @@ bool MakerSite::publish(const QString& id, const QString& zip, const QJsonObject
 
 bool MakerSite::publishNewer(const QString& id, const QString& bundle, const QString& notes)
 {
-    const QString folder = m_staging + QLatin1Char('/') + id;
-    const QString copy = folder + QLatin1Char('/') + QFileInfo(bundle).fileName();
-    std::error_code error;
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    std::filesystem::copy(bundle.toStdString(), copy.toStdString(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
-                          error);
-    const auto info = error ? std::nullopt : BundleInfo::read(copy);
+    const QString copy = m_staging + QLatin1Char('/') + id + QLatin1Char('/') + QFileInfo(bundle).fileName();
+    const Result<void> copied = BundleMaker::copy(bundle, copy);
+    const auto info = copied ? BundleInfo::read(copy) : std::nullopt;
     if (!info) {
-        m_error = QStringLiteral("cannot copy ") + bundle + QStringLiteral(": ") + QString::fromStdString(error.message());
+        m_error = copied ? QStringLiteral("no Info.plist in ") + bundle : copied.error().description;
         return false;
     }
     const QString version = newerVersion(info->version().value_or(QString()));
