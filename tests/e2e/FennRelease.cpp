@@ -1,70 +1,42 @@
 #include "FennRelease.h"
 
-#include <QJsonDocument>
-#include <QProcess>
+#include "ReleaseRunner.h"
 
 namespace FennRelease {
 
 namespace {
 
-QString& errorText()
+ReleaseRunner& runner()
 {
-    static QString text;
-    return text;
-}
-
-std::optional<QByteArray> run(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(VF_FENN_RELEASE), arguments);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        errorText() = QStringLiteral("fenn-release did not finish: ") + arguments.join(QLatin1Char(' '));
-        return std::nullopt;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        errorText() = QString::fromUtf8(process.readAllStandardError());
-        return std::nullopt;
-    }
-    return process.readAllStandardOutput();
+    static ReleaseRunner tool(QStringLiteral(VF_FENN_RELEASE));
+    return tool;
 }
 
 } // namespace
 
 bool keygen(const QString& keyFile)
 {
-    return run({QStringLiteral("keygen"), keyFile}).has_value();
+    return runner().keygen(keyFile);
 }
 
 bool seal(const QString& bundle, const QString& keyFile)
 {
-    return run({QStringLiteral("seal"), bundle, QStringLiteral("--key"), keyFile}).has_value();
+    return runner().seal(bundle, keyFile);
 }
 
 std::optional<QJsonObject> pack(const QString& bundle, const QString& url, int minMacOS, const QString& zip)
 {
-    const auto out = run({QStringLiteral("pack"), bundle, QStringLiteral("--url"), url, QStringLiteral("--min-macos"),
-                          QString::number(minMacOS), QStringLiteral("-o"), zip});
-    if (!out)
-        return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument entry = QJsonDocument::fromJson(*out, &error);
-    if (!entry.isObject()) {
-        errorText() = QStringLiteral("pack printed no entry: ") + error.errorString();
-        return std::nullopt;
-    }
-    return entry.object();
+    return runner().pack(bundle, url, minMacOS, zip);
 }
 
 bool sign(const QString& manifest, const QString& keyFile)
 {
-    return run({QStringLiteral("sign"), manifest, QStringLiteral("--key"), keyFile}).has_value();
+    return runner().sign(manifest, keyFile);
 }
 
 QString lastError()
 {
-    return errorText();
+    return runner().error();
 }
 
 } // namespace FennRelease

@@ -2,12 +2,11 @@
 
 #include <QJsonObject>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
-// The maker's real release tool, run as a process: the tests seal, pack and
-// sign exactly as the maker does.
+// The maker's real release tool of this build (the test-world library's
+// ReleaseRunner), for tests that seal, pack and sign a release themselves.
 namespace FennRelease {
 
 // A new key pair; the private half is written to the file.

@@ -2,8 +2,8 @@
 
 #include "SampleApp.h"
 
-// Writes a sample app's bundle: Contents/Info.plist, the quit-later program as
-// Contents/MacOS/<executable>, and its quit delay under Contents/Resources.
+// A sample app's bundle, written by the test-world library's BundleMaker with
+// the quit-later program as Contents/MacOS/<executable>.
 namespace SampleBundle {
 
 // <folder>/<Name>.app; empty when it could not be written.

@@ -4,6 +4,7 @@
 // copy is in the Trash and never deleted, and the next install succeeds. And
 // two processes installing the same app at once.
 
+#include "BundleMaker.h"
 #include "FennRelease.h"
 #include "SampleBundle.h"
 #include "World.h"
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTest>
 
 #include <csignal>
@@ -47,16 +47,8 @@ bool publishLarge(World& world)
 {
     const QString staging = world.root() + u"/staging/large"_s;
     const QString bundle = SampleBundle::make(staging, kestrum20);
-    QFile data(bundle + u"/Contents/Resources/data"_s);
-    if (bundle.isEmpty() || !data.open(QIODevice::WriteOnly))
+    if (bundle.isEmpty() || !BundleMaker::writeNoise(bundle + u"/Contents/Resources/data"_s, 8 * 1024 * 1024, 19))
         return false;
-    QRandomGenerator random(19);
-    for (int piece = 0; piece < 128; ++piece) {
-        QByteArray bytes(64 * 1024, Qt::Uninitialized);
-        random.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
-        data.write(bytes);
-    }
-    data.close();
     for (int i = 0; i < 200; ++i) {
         QFile small(bundle + u"/Contents/Resources/part-%1"_s.arg(i));
         if (!small.open(QIODevice::WriteOnly) || small.write(QByteArray(100, char('a' + i % 26))) != 100)

@@ -1,5 +1,6 @@
 #include "World.h"
 
+#include "MachineFolders.h"
 #include "PlainUser.h"
 #include "ProcessesInside.h"
 #include "SampleBundle.h"
@@ -47,8 +48,7 @@ World::World()
     m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), home() + QStringLiteral("/.cache"));
     m_environment.insert(QStringLiteral("TMPDIR"), temp());
     // The user's private runtime folder, where the installs' locks live.
-    QDir().mkpath(runtime());
-    QFile::setPermissions(runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    MachineFolders::makePrivate(runtime());
     m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
     m_environment.insert(QStringLiteral("VARNFENN_SYSTEM_APPLICATIONS"), systemApplications());
     m_environment.remove(QStringLiteral("VARNFENN_SYSTEM_VERSION"));

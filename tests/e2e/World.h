@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SampleApp.h"
+#include "Samples.h"
 #include "UpdateSite.h"
 #include "VarnFennRun.h"
 

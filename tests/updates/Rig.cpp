@@ -1,38 +1,21 @@
 #include "Rig.h"
 
 #include "BundleMaker.h"
+#include "MachineFolders.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTest>
 
-namespace {
-
-Places placesIn(const QString& root)
-{
-    const Places places{.home = root + QStringLiteral("/home"),
-                        .applications = root + QStringLiteral("/Applications"),
-                        .appSupport = root + QStringLiteral("/home/.local/share"),
-                        .temp = root + QStringLiteral("/tmp"),
-                        .cache = root + QStringLiteral("/home/.cache")};
-    QDir().mkpath(places.home);
-    QDir().mkpath(places.applications);
-    QDir().mkpath(places.temp);
-    return places;
-}
-
-} // namespace
-
 Rig::Rig(UpdateSite& site)
-    : site(site), places(placesIn(dir.path())), workspace(places), trash(dir.path() + QStringLiteral("/Trash")),
+    : site(site), places(MachineFolders::places(dir.path())), workspace(places),
+      trash(dir.path() + QStringLiteral("/Trash")),
       preferences(dir.path() + QStringLiteral("/preferences.ini"), QSettings::IniFormat)
 {
     // The installs' locks in a runtime folder of the test's, not the user's.
     const QString runtime = dir.path() + QStringLiteral("/run");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    MachineFolders::makePrivate(runtime);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
 }
 
@@ -76,16 +59,7 @@ QByteArray Rig::archive(const QString& id, const QString& version, const QString
     if (run.open(QIODevice::WriteOnly))
         run.write("#!/bin/sh\n");
     run.close();
-    // Incompressible bytes, so transfers are long enough to break off midway.
-    QFile data(bundle + QStringLiteral("/Contents/Resources/data"));
-    QDir().mkpath(bundle + QStringLiteral("/Contents/Resources"));
-    if (data.open(QIODevice::WriteOnly)) {
-        QRandomGenerator random(7);
-        QByteArray bytes(256 * 1024, Qt::Uninitialized);
-        random.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
-        data.write(bytes);
-    }
-    data.close();
+    BundleMaker::writeNoise(bundle + QStringLiteral("/Contents/Resources/data"), 256 * 1024, 7);
     if (hook)
         hook(bundle);
     QProcess zipper;

@@ -1,29 +1,32 @@
 #include "DemoHome.h"
 
-#include "SampleBundle.h"
+#include "BundleMaker.h"
+#include "MachineFolders.h"
 
 #include <QDir>
 #include <QFile>
 
 DemoHome::DemoHome(QString path) : m_path(std::move(path)) {}
 
-bool DemoHome::build(const DemoApp& preinstalled, const QDateTime& now, const DemoProjects::Lights& lights)
+bool DemoHome::build(const SampleApp& preinstalled, const QDateTime& now, const DemoProjects::Lights& lights)
 {
     if (!QDir(m_path).removeRecursively()) {
         m_error = QStringLiteral("cannot clear ") + m_path;
         return false;
     }
     for (const QString& folder : {dataHome() + QStringLiteral("/applications"), m_path + QStringLiteral("/.config"),
-                                  m_path + QStringLiteral("/.cache"), m_path + QStringLiteral("/run"), applications()}) {
+                                  m_path + QStringLiteral("/.cache"), applications()}) {
         if (!QDir().mkpath(folder)) {
             m_error = QStringLiteral("cannot make ") + folder;
             return false;
         }
     }
-    // The runtime folder is the user's alone, or Qt refuses to use it.
-    QFile::setPermissions(m_path + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!MachineFolders::makePrivate(m_path + QStringLiteral("/run"))) {
+        m_error = QStringLiteral("cannot make ") + m_path + QStringLiteral("/run");
+        return false;
+    }
 
-    if (SampleBundle::write(applications(), preinstalled).isEmpty()) {
+    if (BundleMaker::sample(applications(), preinstalled, QStringLiteral(VF_SAMPLE_APP)).isEmpty()) {
         m_error = QStringLiteral("cannot install ") + preinstalled.name + QStringLiteral(" in ") + applications();
         return false;
     }

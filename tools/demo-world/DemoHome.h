@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DemoApp.h"
 #include "DemoProjects.h"
+#include "SampleApp.h"
 
 #include <QDateTime>
 #include <QString>
@@ -17,7 +17,7 @@ public:
     QString applications() const { return m_path + QStringLiteral("/Applications"); }
 
     // Starts over with a new home.
-    bool build(const DemoApp& preinstalled, const QDateTime& now, const DemoProjects::Lights& lights);
+    bool build(const SampleApp& preinstalled, const QDateTime& now, const DemoProjects::Lights& lights);
 
     QString error() const { return m_error; }
 

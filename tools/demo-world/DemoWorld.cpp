@@ -1,9 +1,10 @@
 #include "DemoWorld.h"
 
-#include "DemoApp.h"
+#include "BundleMaker.h"
 #include "DemoHome.h"
-#include "DemoSite.h"
-#include "FennRelease.h"
+#include "MakerSite.h"
+#include "SampleApp.h"
+
 #include "platform/BundleInfo.h"
 
 #include <QDateTime>
@@ -13,38 +14,49 @@
 #include <QSaveFile>
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 namespace {
 
 // Raise when the world's layout or contents change, so that old worlds are made again.
-constexpr int worldFormat = 2;
+constexpr int worldFormat = 3;
 
 const QString marker = QStringLiteral(".varnfenn-demo");
 const QString stampFile = QStringLiteral("world.json");
 const QString varnFennBundle = QDir::cleanPath(QStringLiteral(VF_VARNFENN_BUNDLE));
 
-DemoApp orvane()
+// The family as the demo plays it; each is listed under its executable's name.
+SampleApp familyApp(const QString& name, const QString& accent, const QString& version, const QString& build,
+                    int minMacOS, const QString& notes, int megabytes)
 {
-    return {QStringLiteral("orvane"), QStringLiteral("Orvane"), QStringLiteral("com.varnfenn.Orvane"),
-            QStringLiteral("orvane"), QStringLiteral("#B9EE79"), QStringLiteral("2.1"), QStringLiteral("210"), 14,
-            QStringLiteral("Cuts land on the downbeat, even in half-time drops."), 24};
+    return SampleApp{.name = name,
+                     .bundleID = QStringLiteral("com.varnfenn.") + name,
+                     .version = version,
+                     .build = build,
+                     .minMacOS = minMacOS,
+                     .notes = notes,
+                     .scheme = name.toLower(),
+                     .accent = accent,
+                     .icon = QStringLiteral(VF_APP_ICONS "/") + name.toLower() + QStringLiteral(".png"),
+                     .megabytes = megabytes};
 }
 
-DemoApp kestrum()
+SampleApp orvane()
 {
-    return {QStringLiteral("kestrum"), QStringLiteral("Kestrum"), QStringLiteral("com.varnfenn.Kestrum"),
-            QStringLiteral("kestrum"), QStringLiteral("#F0564A"), QStringLiteral("2.0"), QStringLiteral("200"), 14,
-            QStringLiteral("Clips export in the background while you pick the next drop."), 18};
+    return familyApp(QStringLiteral("Orvane"), QStringLiteral("#B9EE79"), QStringLiteral("2.1"), QStringLiteral("210"),
+                     14, QStringLiteral("Cuts land on the downbeat, even in half-time drops."), 24);
 }
 
-DemoApp lunavo()
+SampleApp kestrum()
 {
-    return {QStringLiteral("lunavo"), QStringLiteral("Lunavo"), QStringLiteral("com.varnfenn.Lunavo"),
-            QStringLiteral("lunavo"), QStringLiteral("#5B9BFF"), QStringLiteral("1.0"), QStringLiteral("100"), 26,
-            QStringLiteral("The first release."), 12};
+    return familyApp(QStringLiteral("Kestrum"), QStringLiteral("#F0564A"), QStringLiteral("2.0"), QStringLiteral("200"),
+                     14, QStringLiteral("Clips export in the background while you pick the next drop."), 18);
+}
+
+SampleApp lunavo()
+{
+    return familyApp(QStringLiteral("Lunavo"), QStringLiteral("#5B9BFF"), QStringLiteral("1.0"), QStringLiteral("100"),
+                     26, QStringLiteral("The first release."), 12);
 }
 
 QString fileStamp(const QString& path)
@@ -124,12 +136,18 @@ bool DemoWorld::buildSite()
 {
     say(QStringLiteral("making the maker's site: Orvane, Kestrum, Lunavo and a newer Varn Fenn, sealed, packed, "
                        "listed in a signed manifest"));
-    FennRelease tool(QStringLiteral(VF_FENN_RELEASE), QStringLiteral(VF_PRIMARY_KEY));
-    DemoSite site(m_root + QStringLiteral("/site"), m_root + QStringLiteral("/staging"), m_site,
-                  tool);
+    MakerSite site(m_root + QStringLiteral("/site"), m_root + QStringLiteral("/staging"), QUrl(m_site),
+                   MakerSite::Tools{.releaseTool = QStringLiteral(VF_FENN_RELEASE),
+                                    .keyFile = QStringLiteral(VF_PRIMARY_KEY),
+                                    .sampleProgram = QStringLiteral(VF_SAMPLE_APP)});
     const QString issued = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-    if (!site.clear() || !site.publish(orvane()) || !site.publish(kestrum()) || !site.publish(lunavo())
-        || !site.publishVarnFenn(varnFennBundle) || !site.writeManifest(issued)) {
+    bool made = site.clear();
+    for (const SampleApp& app : {orvane(), kestrum(), lunavo()})
+        made = made && site.publish(app.executable(), app);
+    if (!made
+        || !site.publishNewer(QStringLiteral("varnfenn"), varnFennBundle,
+                              QStringLiteral("A newer Varn Fenn, built for the demo."))
+        || !site.writeManifest(issued)) {
         m_error = site.error();
         return false;
     }
@@ -160,18 +178,10 @@ bool DemoWorld::buildMachine()
 // in the window replaces this copy, never the build's.
 bool DemoWorld::installVarnFenn()
 {
-    const std::filesystem::path target = (m_root + QStringLiteral("/system/Applications/Varn Fenn.app")).toStdString();
-    std::error_code error;
-    std::filesystem::remove_all(target, error);
-    if (!error)
-        std::filesystem::create_directories(target.parent_path(), error);
-    if (!error)
-        std::filesystem::copy(varnFennBundle.toStdString(), target,
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
-                              error);
-    if (error) {
-        m_error = QStringLiteral("cannot copy ") + varnFennBundle + QStringLiteral(" into the demo: ")
-            + QString::fromStdString(error.message());
+    const Result<void> copied =
+        BundleMaker::copy(varnFennBundle, m_root + QStringLiteral("/system/Applications/Varn Fenn.app"));
+    if (!copied) {
+        m_error = copied.error().description;
         return false;
     }
     return true;

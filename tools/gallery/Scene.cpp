@@ -1,22 +1,41 @@
 #include "Scene.h"
 
 #include "BundleMaker.h"
+#include "MachineFolders.h"
+#include "MakerSite.h"
+#include "SiteProcess.h"
+
 #include "updates/JobBoard.h"
+
+#include <QFile>
+
+#include <QCoroTask>
 
 namespace {
 
-std::unique_ptr<Updater> updaterOn(Rig& rig, int systemMajor)
+std::unique_ptr<Updater> updaterFor(Scene& scene, const MakerSite& site, int systemMajor)
 {
-    rig.systemMajor = systemMajor;
-    return rig.updater();
+    return std::make_unique<Updater>(Updater::Setup{
+        .site = {.baseURL = site.base(), .host = MakerSite::host(), .keys = Scene::trustedKeys(),
+                 .extraCA = SiteProcess::tlsPem(QStringLiteral("ca.pem"))},
+        .platform = scene.platform.platform(),
+        .own = {},
+        .systemMajor = systemMajor,
+        .preferences = &scene.preferences,
+        .timing = {},
+        .relaunch = [](const QString&) {},
+        .startChecking = false,
+    });
 }
 
 } // namespace
 
-Scene::Scene(UpdateSite& site, int systemMajor)
-    : rig(site)
-    , updater(updaterOn(rig, systemMajor))
-    , fenn(catalogue(), rig.workspace)
+Scene::Scene(const MakerSite& site, int systemMajor)
+    : places(MachineFolders::places(dir.path()))
+    , platform(places, trustedKeys())
+    , preferences(dir.path() + QStringLiteral("/preferences.ini"), QSettings::IniFormat)
+    , updater(updaterFor(*this, site, systemMajor))
+    , fenn(catalogue(), platform.workspace())
 {
 }
 
@@ -27,6 +46,12 @@ FamilyBundleIDs Scene::familyIDs()
             {QStringLiteral("com.varnfenn.Lunavo")}};
 }
 
+std::vector<std::string> Scene::trustedKeys()
+{
+    QFile key(QStringLiteral(VF_KEYS_DIR "/primary.pub"));
+    return {key.open(QIODevice::ReadOnly) ? key.readAll().trimmed().toStdString() : std::string()};
+}
+
 void Scene::install(const QString& id, const std::optional<QString>& version)
 {
     const auto varn = Varn::named(catalogue(), id);
@@ -35,14 +60,14 @@ void Scene::install(const QString& id, const std::optional<QString>& version)
     QVariantMap info = BundleMaker::info(varn->bundleIDs.first(), version.value_or(QString()), QStringLiteral("1"));
     if (!version)
         info.remove(QStringLiteral("CFBundleShortVersionString"));
-    rig.workspace.locations[varn->bundleIDs.first()].append(
-        BundleMaker::make(rig.places.applications, varn->name, info));
+    BundleMaker::make(places.applications, varn->name, info);
     fenn.reload();
 }
 
 bool Scene::check()
 {
-    return finish(updater->check()) && updater->manifest().has_value();
+    QCoro::waitFor(updater->check());
+    return updater->manifest().has_value();
 }
 
 void Scene::job(const QString& id, const Job& job)
@@ -53,7 +78,7 @@ void Scene::job(const QString& id, const Job& job)
 AppCard* Scene::card(const Varn& varn, int number)
 {
     return new AppCard(varn, number, fenn, *updater,
-                       AppCard::Setup{.workspace = rig.workspace,
+                       AppCard::Setup{.workspace = platform.workspace(),
                                       .resources = QStringLiteral(VF_SOURCE_DIR "/Resources"),
                                       .site = QUrl(QStringLiteral("https://localhost")),
                                       .browse = [](const QUrl&) {}});

@@ -3,6 +3,8 @@
 //
 //   gallery --out cards.png
 
+#include "MachineFolders.h"
+#include "MakerSite.h"
 #include "Pictures.h"
 #include "Scene.h"
 #include "Sheet.h"
@@ -12,6 +14,9 @@
 #include "ui/Theme.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QCommandLineParser>
 #include <QEnterEvent>
 #include <QFontInfo>
@@ -24,11 +29,17 @@
 
 namespace {
 
-Release release(const std::string& version, std::int64_t size, std::int64_t minMacOS, const std::string& notes)
+// A release the list names but the site doesn't hold: the cards only show it.
+QJsonObject release(const QString& version, qint64 size, int minMacOS, const QString& notes)
 {
-    return Release{.version = version, .build = "1", .url = "https://localhost/releases/none.zip", .size = size,
-                   .sha256 = std::string(64, 'a'), .bundleID = "com.varnfenn.app", .minMacOS = minMacOS,
-                   .notes = notes};
+    return {{QStringLiteral("version"), version},
+            {QStringLiteral("build"), QStringLiteral("1")},
+            {QStringLiteral("url"), QStringLiteral("https://localhost/releases/none.zip")},
+            {QStringLiteral("size"), size},
+            {QStringLiteral("sha256"), QString(64, QLatin1Char('a'))},
+            {QStringLiteral("bundleID"), QStringLiteral("com.varnfenn.app")},
+            {QStringLiteral("minMacOS"), minMacOS},
+            {QStringLiteral("notes"), notes}};
 }
 
 Project project(const QString& name, const QString& detail, QByteArray thumb, bool missing, QList<ProjectLink> links)
@@ -98,17 +109,27 @@ int main(int argc, char* argv[])
     report("text", Fonts::Role::Text);
     report("mono", Fonts::Role::Mono);
 
-    UpdateSite site;
-    if (!site.start()) {
-        std::fprintf(stderr, "gallery: the local site didn't start\n");
+    // The maker's site: a list signed by the release tool with the TEST-ONLY
+    // key, served by fenn-site on a loopback port; each machine's folders
+    // and the installs' locks in a temporary folder of the gallery's.
+    QTemporaryDir scratch;
+    const QString runtime = scratch.path() + QStringLiteral("/run");
+    MachineFolders::makePrivate(runtime);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    MakerSite site(scratch.path() + QStringLiteral("/site"), scratch.path() + QStringLiteral("/staging"),
+                   MakerSite::Tools{.releaseTool = QStringLiteral(VF_FENN_RELEASE),
+                                    .keyFile = QStringLiteral(VF_KEYS_DIR "/primary.key"),
+                                    .sampleProgram = {}});
+    const QString longNotes = QStringLiteral(
+        "Beat grids now follow tempo changes inside a track. Exports keep cue colours, the waveform draws twice as "
+        "fast on long sets, and a dozen small fixes to the library, the mixer and the recorder.");
+    site.list(QStringLiteral("orvane"), release(QStringLiteral("2.1"), 84'000'000, 14, longNotes));
+    site.list(QStringLiteral("kestrum"),
+              release(QStringLiteral("3.0"), 149'999'999, 14, QStringLiteral("Clip export in 4K.")));
+    if (!scratch.isValid() || !site.writeManifest(QStringLiteral("2025-03-01T10:00:00Z")) || !site.start()) {
+        std::fprintf(stderr, "gallery: the local site didn't start: %s\n", qPrintable(site.error()));
         return 1;
     }
-    const std::string longNotes =
-        "Beat grids now follow tempo changes inside a track. Exports keep cue colours, the waveform draws twice as "
-        "fast on long sets, and a dozen small fixes to the library, the mixer and the recorder.";
-    site.publish(Manifest{.issued = "2025-03-01T10:00:00Z",
-                          .apps = {{"orvane", release("2.1", 84'000'000, 14, longNotes)},
-                                   {"kestrum", release("3.0", 149'999'999, 14, "Clip export in 4K.")}}});
 
     const QList<Varn> catalogue = Scene::catalogue();
     const Varn& orvane = catalogue[0];
