@@ -168,6 +168,8 @@ void Download::accept(QNetworkReply* reply)
         m_validator = reply->rawHeader("ETag");
         if (m_validator.isEmpty())
             m_validator = reply->rawHeader("Last-Modified");
+        if (m_named && !m_validator.isEmpty())
+            m_named(m_validator);
     } else if (status == 206) {
         if (rangeStart(reply->rawHeader("Content-Range")) != m_file.pos()) {
             // Not the continuation asked for: break off, and take the whole

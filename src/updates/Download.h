@@ -30,6 +30,9 @@ public:
     // What identifies the site's file the bytes came from (its ETag, else its
     // Last-Modified); empty before an answer or when the site sent neither.
     const QByteArray& validator() const { return m_validator; }
+    // Called when the site names the file it sends (its ETag, else
+    // Last-Modified), so that a record of it can outlive this process.
+    void onValidator(std::function<void(const QByteArray&)> named) { m_named = std::move(named); }
 
 private:
     static constexpr int attempts = 4;
@@ -53,6 +56,7 @@ private:
     qint64 m_limit = 0;    // the release's size: a byte beyond it is no archive of the list
     QFile m_file;
     QByteArray m_validator; // the first answer's ETag, else Last-Modified: resumes only the same file
+    std::function<void(const QByteArray&)> m_named;
     // Of the attempt under way.
     bool m_accepted = false; // the answer's body belongs in the file
     std::optional<Stop> m_stop;

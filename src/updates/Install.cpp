@@ -176,6 +176,12 @@ QCoro::Task<Outcome<QString>> Install::download(const QString& workArchive)
     const QByteArray held = co_await beginning;
     const JobBoard board = m_board;
     Download transfer(m_means.web, m_means.host, m_means.timing, [board](double f) { board.progress(f); });
+    // A process that dies mid-transfer never settles its download below; the
+    // record written now lets the next one resume. A small file synced to the
+    // disk: on a worker, left to finish on its own.
+    transfer.onValidator([partials, id = m_order.id, release = m_order.release](const QByteArray& validator) {
+        static_cast<void>(QtConcurrent::run([=] { partials.name(id, release, validator); }));
+    });
     Outcome<QString> file = co_await transfer.to(m_order.release, destination, held);
     if (Outcome<void> wanted = stillWanted(); !wanted)
         file = wanted.error();

@@ -105,6 +105,12 @@ void PartialDownloads::keep(const QString& id, const Release& release, const QBy
         forget(release);
 }
 
+void PartialDownloads::name(const QString& id, const Release& release, const QByteArray& validator) const
+{
+    if (enabled() && !validator.isEmpty())
+        write(id, release, validator);
+}
+
 bool PartialDownloads::write(const QString& id, const Release& release, const QByteArray& validator) const
 {
     const QJsonObject object{{QStringLiteral("id"), id},

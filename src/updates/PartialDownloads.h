@@ -30,6 +30,9 @@ public:
     // release is recorded. Returns the validator of the bytes held for it;
     // empty when there are none to resume (no file, or a record of something else).
     QByteArray begin(const QString& id, const Release& release) const;
+    // Records what identifies the file being downloaded as soon as the site
+    // says it: a process that dies mid-transfer leaves bytes the next resumes.
+    void name(const QString& id, const Release& release, const QByteArray& validator) const;
     // Keeps what arrived for the next attempt, with what identifies the file
     // it came from; with no validator or no bytes nothing is kept.
     void keep(const QString& id, const Release& release, const QByteArray& validator) const;

@@ -2,11 +2,13 @@
 // it can be stopped at: the place always holds a whole, sealed copy, the next
 // run of any kind leaves nothing of the dead install behind, the replaced
 // copy is in the Trash and never deleted, and the next install succeeds. And
-// two processes installing the same app at once.
+// two processes installing the same app at once. And a download cut by the
+// kill is resumed by the next run.
 
 #include "BundleMaker.h"
 #include "FennRelease.h"
 #include "SampleBundle.h"
+#include "SiteClient.h"
 #include "World.h"
 
 #include "platform/BundleInfo.h"
@@ -18,6 +20,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <csignal>
@@ -102,6 +107,28 @@ QStringList trashedVersions(const World& world)
     return versions;
 }
 
+// What the site was asked for the archive, in order.
+QJsonArray archiveRequests(World& world)
+{
+    SiteClient client;
+    const SiteClient::Answer stats = client.get(QUrl(world.site().base().toString() + u"/_admin/stats"_s));
+    return QJsonDocument::fromJson(stats.body)
+        .object()[u"paths"_s]
+        .toObject()[u"/releases/Kestrum-2.0.zip"_s]
+        .toObject()[u"requests"_s]
+        .toArray();
+}
+
+// The most bytes any file in the world's download cache holds.
+qint64 cachedBytes(const World& world)
+{
+    qint64 most = 0;
+    QDirIterator files(world.home() + u"/.cache/varnfenn"_s, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        most = std::max(most, files.nextFileInfo().size());
+    return most;
+}
+
 QProcessEnvironment stopAt(const QString& step)
 {
     QProcessEnvironment extra;
@@ -118,6 +145,7 @@ private Q_SLOTS:
     void killedMidInstall_data();
     void killedMidInstall();
     void twoProcessesAtOnce();
+    void nextRunResumesTheDownload();
 };
 
 void TestInstallKill::killedMidInstall_data()
@@ -212,6 +240,44 @@ void TestInstallKill::twoProcessesAtOnce()
     QCOMPARE(versionAt(target), std::optional(u"2.0"_s));
     QCOMPARE(leftovers(world), QStringList());
     QCOMPARE(trashedVersions(world), QStringList{u"1.4"_s});
+}
+
+// Killed mid-download, a second into a paced transfer (the installed copy
+// carries no seal, so the update can't go by difference): the next run asks
+// the site only for the rest, and installs.
+void TestInstallKill::nextRunResumesTheDownload()
+{
+    World world;
+    QVERIFY(world.isValid());
+    const QString target = world.install(kestrum14, world.systemApplications());
+    QVERIFY(!target.isEmpty());
+    QVERIFY(publishLarge(world));
+    QVERIFY2(world.site().start(), qPrintable(world.site().error()));
+    SiteClient admin;
+    const QUrl rate(world.site().base().toString() + u"/_admin/rate"_s);
+    QCOMPARE(admin.post(rate, R"({"bytesPerSecond": 1000000})").status, 200);
+
+    auto first = world.begin({u"--install=kestrum"_s});
+    QVERIFY(first);
+    QTRY_VERIFY_WITH_TIMEOUT(cachedBytes(world) > 256 * 1024 || first->state() == QProcess::NotRunning, 60000);
+    QCOMPARE(first->state(), QProcess::Running);
+    first->kill();
+    QVERIFY(first->waitForFinished(10000));
+    QCOMPARE(versionAt(target), std::optional(u"1.4"_s));
+
+    QCOMPARE(admin.post(rate, R"({"bytesPerSecond": 0})").status, 200);
+    const VarnFennRun again = world.run({u"--install=kestrum"_s});
+    QVERIFY2(again.finished && again.exitCode == 0, again.describe());
+    QVERIFY2(again.output().endsWith(u"installed Kestrum 2.0\n"_s), again.describe());
+    QCOMPARE(versionAt(target), std::optional(u"2.0"_s));
+
+    const QJsonArray asked = archiveRequests(world);
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(asked.first()[u"range"_s].isNull());
+    const QJsonObject resumed = asked.last().toObject();
+    const QString range = resumed[u"range"_s].toString();
+    QVERIFY2(range.startsWith(u"bytes="_s) && range.mid(6).section(u'-', 0, 0).toLongLong() > 0, qPrintable(range));
+    QCOMPARE(resumed[u"status"_s].toInt(), 206);
 }
 
 VF_TEST_GUILESS_MAIN(TestInstallKill)
