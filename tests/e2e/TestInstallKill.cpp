@@ -67,6 +67,17 @@ bool publishLarge(World& world)
     return entry && world.site().publish(u"kestrum"_s, zip, *entry) && world.site().writeManifest(issued);
 }
 
+// Kestrum 1.4 installed and unsealed (so no update goes by difference), the
+// large 2.0 on offer, the site serving.
+bool offerLarge(World& world)
+{
+    if (!publishLarge(world) || !world.site().start()) {
+        qWarning("%s", qPrintable(world.site().error()));
+        return false;
+    }
+    return true;
+}
+
 // Waits until the process says it stopped where it was told to; false when
 // it ended or said nothing in time.
 bool stoppedAt(QProcess& process, const QString& step, QByteArray& said)
@@ -212,11 +223,9 @@ void TestInstallKill::killedMidInstall()
 void TestInstallKill::twoProcessesAtOnce()
 {
     World world;
-    QVERIFY(world.isValid());
     const QString target = world.install(kestrum14, world.systemApplications());
-    QVERIFY(!target.isEmpty());
-    QVERIFY(publishLarge(world));
-    QVERIFY2(world.site().start(), qPrintable(world.site().error()));
+    QVERIFY(world.isValid() && !target.isEmpty());
+    QVERIFY(offerLarge(world));
 
     auto first = world.begin({u"--install=kestrum"_s}, stopAt(u"downloading"_s));
     QVERIFY(first);
@@ -242,17 +251,15 @@ void TestInstallKill::twoProcessesAtOnce()
     QCOMPARE(trashedVersions(world), QStringList{u"1.4"_s});
 }
 
-// Killed mid-download, a second into a paced transfer (the installed copy
+// Killed a quarter of a megabyte into a paced download (the installed copy
 // carries no seal, so the update can't go by difference): the next run asks
 // the site only for the rest, and installs.
 void TestInstallKill::nextRunResumesTheDownload()
 {
     World world;
-    QVERIFY(world.isValid());
     const QString target = world.install(kestrum14, world.systemApplications());
-    QVERIFY(!target.isEmpty());
-    QVERIFY(publishLarge(world));
-    QVERIFY2(world.site().start(), qPrintable(world.site().error()));
+    QVERIFY(world.isValid() && !target.isEmpty());
+    QVERIFY(offerLarge(world));
     SiteClient admin;
     const QUrl rate(world.site().base().toString() + u"/_admin/rate"_s);
     QCOMPARE(admin.post(rate, R"({"bytesPerSecond": 1000000})").status, 200);
