@@ -9,7 +9,7 @@
 set -u
 varnfenn=$1 client=$2 log=$3
 shift 3
-exec xvfb-run -a -s "-screen 0 1280x900x24 -nolisten tcp" dbus-run-session -- sh -c '
+exec xvfb-run -a -s "-screen 0 1280x900x24 -nolisten tcp -noreset" dbus-run-session -- sh -c '
     varnfenn=$1 client=$2 log=$3
     shift 3
     /usr/bin/python3 "$(dirname "$client")/wait_for_display.py" >>"$log" 2>&1

@@ -1,7 +1,9 @@
 """Waits until the X server named by DISPLAY takes a client (ten seconds at
 the most): xvfb-run reports its server ready, yet on a loaded machine the
 first client can still be turned away, and the program under test would then
-end before the screen reader could find anything.
+end before the screen reader could find anything. The session's server runs
+with -noreset: without it, this probe's leaving (the last client) made the
+server start over, and the program that came next could be refused.
 
     wait_for_display.py   exit status 0 once a client got in, 1 if none did
 """
