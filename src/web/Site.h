@@ -13,7 +13,7 @@ struct Site {
     QUrl baseURL;                        // https://host[:port], no trailing slash needed
     QString host;                        // the only host a request or a redirect may reach
     std::vector<std::string> keys;       // trusted Ed25519 public keys, Base64, in order of preference
-    QByteArray extraCA;                  // PEM, trusted besides the system's roots (test builds only)
+    QByteArray extraCA;                  // PEM, trusted besides the system's roots; alone on loopback (test builds only)
 
     // The base address followed by `path` ("/api/alerts/send", "/alerts?d=…").
     QUrl at(const QString& path) const;

@@ -1,10 +1,13 @@
 #include "web/SiteTrust.h"
 
+#include <QHostAddress>
 #include <QSslCertificate>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <mutex>
 #include <optional>
+
+using namespace Qt::StringLiterals;
 
 namespace SiteTrust {
 
@@ -24,16 +27,28 @@ QFuture<QList<QSslCertificate>> systemRoots(bool onWorker)
     return *roots;
 }
 
+bool onLoopback(const QString& host)
+{
+    const QHostAddress address(host);
+    return host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0 || (!address.isNull() && address.isLoopback());
+}
+
+// With an extra CA: are the system's roots wanted besides it?
+bool needsSystemRoots(const QByteArray& extraCA, const QString& host)
+{
+    return !extraCA.isEmpty() && !onLoopback(host);
+}
+
 } // namespace
 
-QFuture<void> whenReady(const QByteArray& extraCA)
+QFuture<void> whenReady(const QByteArray& extraCA, const QString& host)
 {
-    if (extraCA.isEmpty())
+    if (!needsSystemRoots(extraCA, host))
         return QtFuture::makeReadyFuture();
     return systemRoots(true).then([](const QList<QSslCertificate>&) {});
 }
 
-QSslConfiguration configuration(const QByteArray& extraCA)
+QSslConfiguration configuration(const QByteArray& extraCA, const QString& host)
 {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     // Without an extra CA the default trust is the system's, which OpenSSL
@@ -41,7 +56,8 @@ QSslConfiguration configuration(const QByteArray& extraCA)
     if (extraCA.isEmpty())
         return tls;
     // setCaCertificates with both lists: addCaCertificates alone would drop the system's roots.
-    tls.setCaCertificates(systemRoots(false).result() + QSslCertificate::fromData(extraCA, QSsl::Pem));
+    const QList<QSslCertificate> extra = QSslCertificate::fromData(extraCA, QSsl::Pem);
+    tls.setCaCertificates(needsSystemRoots(extraCA, host) ? systemRoots(false).result() + extra : extra);
     return tls;
 }
 

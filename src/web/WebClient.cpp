@@ -18,14 +18,14 @@ WebClient::WebClient(const Site& site)
 
 QCoro::Task<void> WebClient::ready() const
 {
-    auto trusting = SiteTrust::whenReady(m_extraCA);
+    auto trusting = SiteTrust::whenReady(m_extraCA, host());
     co_await trusting;
 }
 
 QNetworkRequest WebClient::request(const QUrl& url) const
 {
     if (!m_tls)
-        m_tls = SiteTrust::configuration(m_extraCA);
+        m_tls = SiteTrust::configuration(m_extraCA, host());
     QNetworkRequest request(url);
     request.setSslConfiguration(*m_tls);
     StayOnSite::prepare(request);

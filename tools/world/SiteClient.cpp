@@ -41,11 +41,12 @@ SiteClient::SiteClient()
 QSslConfiguration SiteClient::tls()
 {
     // One configuration for every request: Qt reuses connections per host and
-    // would not apply a different one to a reused connection.
+    // would not apply a different one to a reused connection. The sites are
+    // on loopback and signed by the test CA; the system's roots are not read
+    // (a few hundred certificates, parsed at every test's start).
     static const QSslConfiguration configuration = [] {
         QSslConfiguration c = QSslConfiguration::defaultConfiguration();
-        c.setCaCertificates(QSslConfiguration::systemCaCertificates()
-                            + QSslCertificate::fromPath(SiteProcess::tlsFile(u"ca.pem"_s)));
+        c.setCaCertificates(QSslCertificate::fromPath(SiteProcess::tlsFile(u"ca.pem"_s)));
         return c;
     }();
     return configuration;
