@@ -25,6 +25,18 @@ if(VF_MOLD)
   endif()
 endif()
 
+# Development builds link their programs position-dependent. A PIE applies
+# its relative relocations at every start and copies each page they touch,
+# and an ASan program of ours has about a million of them (the sanitizer's
+# record of every global, Qt's meta-objects): varnfenn --help under ASan took
+# 287 ms with them and 179 ms without, and the end-to-end TestCheckRun took
+# 15.1 s against 12.9 s (three runs each). The code stays position-independent (Qt asks for it); only the link
+# changes. What ships stays a PIE.
+option(VF_NO_PIE "Link the programs position-dependent (faster starts; development builds)" OFF)
+if(VF_NO_PIE)
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+endif()
+
 # A layer's files are compiled eight to a unit (each unit parses the Qt
 # headers once for eight files); vf_unity(target) alone also serves the small
 # tools and libraries, whose few files fit in one unit.
