@@ -30,8 +30,9 @@ endif()
 # and an ASan program of ours has about a million of them (the sanitizer's
 # record of every global, Qt's meta-objects): varnfenn --help under ASan took
 # 287 ms with them and 179 ms without, and the end-to-end TestCheckRun took
-# 15.1 s against 12.9 s (three runs each). The code stays position-independent (Qt asks for it); only the link
-# changes. What ships stays a PIE.
+# 15.1 s against 12.9 s (three runs each). The code stays
+# position-independent (Qt asks for it); only the link changes. What ships
+# stays a PIE.
 option(VF_NO_PIE "Link the programs position-dependent (faster starts; development builds)" OFF)
 if(VF_NO_PIE)
   add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
