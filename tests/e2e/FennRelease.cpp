@@ -8,7 +8,7 @@ namespace {
 
 ReleaseRunner& runner()
 {
-    static ReleaseRunner tool(QStringLiteral(VF_FENN_RELEASE));
+    static ReleaseRunner tool;
     return tool;
 }
 

@@ -2,8 +2,7 @@
 
 UpdateSite::UpdateSite(const QString& root, const QString& staging)
     : MakerSite(root, staging,
-                Tools{.releaseTool = QStringLiteral(VF_FENN_RELEASE),
-                      .keyFile = primaryKey(),
+                Tools{.keyFile = primaryKey(),
                       .sampleProgram = QStringLiteral(VF_QUIT_LATER)})
 {
 }

@@ -137,8 +137,7 @@ bool DemoWorld::buildSite()
     say(QStringLiteral("making the maker's site: Orvane, Kestrum, Lunavo and a newer Varn Fenn, sealed, packed, "
                        "listed in a signed manifest"));
     MakerSite site(m_root + QStringLiteral("/site"), m_root + QStringLiteral("/staging"), QUrl(m_site),
-                   MakerSite::Tools{.releaseTool = QStringLiteral(VF_FENN_RELEASE),
-                                    .keyFile = QStringLiteral(VF_PRIMARY_KEY),
+                   MakerSite::Tools{.keyFile = QStringLiteral(VF_PRIMARY_KEY),
                                     .sampleProgram = QStringLiteral(VF_SAMPLE_APP)});
     const QString issued = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     bool made = site.clear();

@@ -68,6 +68,24 @@ const char* ReleaseTool::usage()
            "       fenn-release pack BUNDLE --url URL --min-macos N [--notes TEXT] -o ZIP\n";
 }
 
+int ReleaseTool::main(int argc, char** argv, std::ostream& out, std::ostream& err)
+{
+    if (argc <= 1) {
+        err << usage();
+        return 2;
+    }
+    try {
+        const Arguments arguments(argc, argv);
+        return ReleaseTool(out, err).run(arguments);
+    } catch (const UsageError& error) {
+        err << "fenn-release: " << error.what() << '\n';
+        return 2;
+    } catch (const std::exception& error) {
+        err << "fenn-release: " << error.what() << '\n';
+        return 1;
+    }
+}
+
 int ReleaseTool::run(const Arguments& arguments)
 {
     const std::string& command = arguments.command();

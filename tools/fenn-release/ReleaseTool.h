@@ -13,6 +13,11 @@ public:
     int run(const Arguments& arguments);
     static const char* usage();
 
+    // The whole command line as the program runs it: usage and tool errors
+    // reported on `err` as one line, the status returned. Also what the test
+    // worlds call, in their own process.
+    static int main(int argc, char** argv, std::ostream& out, std::ostream& err);
+
 private:
     int keygen(const Arguments& arguments);
     int sign(const Arguments& arguments);

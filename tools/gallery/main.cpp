@@ -117,8 +117,7 @@ int main(int argc, char* argv[])
     MachineFolders::makePrivate(runtime);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     MakerSite site(scratch.path() + QStringLiteral("/site"), scratch.path() + QStringLiteral("/staging"),
-                   MakerSite::Tools{.releaseTool = QStringLiteral(VF_FENN_RELEASE),
-                                    .keyFile = QStringLiteral(VF_KEYS_DIR "/primary.key"),
+                   MakerSite::Tools{.keyFile = QStringLiteral(VF_KEYS_DIR "/primary.key"),
                                     .sampleProgram = {}});
     const QString longNotes = QStringLiteral(
         "Beat grids now follow tempo changes inside a track. Exports keep cue colours, the waveform draws twice as "

@@ -21,7 +21,7 @@ MakerSite::MakerSite(const QString& root, const QString& staging, const Tools& t
 }
 
 MakerSite::MakerSite(const QString& root, const QString& staging, const QUrl& base, const Tools& tools)
-    : m_base(base), m_root(root), m_staging(staging), m_tool(tools.releaseTool), m_keyFile(tools.keyFile),
+    : m_base(base), m_root(root), m_staging(staging), m_keyFile(tools.keyFile),
       m_sampleProgram(tools.sampleProgram)
 {
     QDir().mkpath(m_root + QStringLiteral("/updates"));

@@ -22,7 +22,6 @@ class SiteProcess;
 class MakerSite {
 public:
     struct Tools {
-        QString releaseTool;   // fenn-release
         QString keyFile;       // seals the sample releases and signs the manifest
         QString sampleProgram; // the executable of every sample app's bundle
     };

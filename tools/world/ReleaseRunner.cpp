@@ -1,9 +1,12 @@
 #include "ReleaseRunner.h"
 
-#include <QJsonDocument>
-#include <QProcess>
+#include "ReleaseTool.h"
 
-ReleaseRunner::ReleaseRunner(QString program) : m_program(std::move(program)) {}
+#include <QJsonDocument>
+
+#include <sstream>
+#include <string>
+#include <vector>
 
 bool ReleaseRunner::keygen(const QString& keyFile)
 {
@@ -41,23 +44,19 @@ bool ReleaseRunner::sign(const QString& manifest, const QString& keyFile)
 
 std::optional<QByteArray> ReleaseRunner::run(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(m_program, arguments);
-    if (!process.waitForStarted()) {
-        m_error = QStringLiteral("cannot start ") + m_program;
+    std::vector<std::string> words{"fenn-release"};
+    for (const QString& argument : arguments)
+        words.push_back(argument.toStdString());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    std::ostringstream out;
+    std::ostringstream err;
+    if (ReleaseTool::main(int(words.size()), argv.data(), out, err) != 0) {
+        m_error = QString::fromStdString(err.str()).trimmed();
         return std::nullopt;
     }
-    // Packing the Varn Fenn bundle digests every file of it; give it time.
-    if (!process.waitForFinished(300000)) {
-        process.kill();
-        process.waitForFinished();
-        m_error = QStringLiteral("fenn-release did not finish: ") + arguments.join(QLatin1Char(' '));
-        return std::nullopt;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        m_error = QStringLiteral("fenn-release ") + arguments.value(0) + QStringLiteral(": ")
-            + QString::fromUtf8(process.readAllStandardError()).trimmed();
-        return std::nullopt;
-    }
-    return process.readAllStandardOutput();
+    return QByteArray::fromStdString(out.str());
 }

@@ -6,11 +6,13 @@
 
 #include <optional>
 
-// The maker's real release tool (fenn-release), run as a process: the tests,
-// the demo and the gallery make keys, seal, pack and sign exactly as the maker does.
+// The maker's real release tool (fenn-release's own commands, run in this
+// process): the tests, the demo and the gallery make keys, seal, pack and
+// sign exactly as the maker does. In this process because a sanitizer build of
+// the tool spent most of each run starting and checking its heap at exit,
+// several times per test.
 class ReleaseRunner {
 public:
-    explicit ReleaseRunner(QString program);
 
     // A new key pair; the private half is written to the file.
     bool keygen(const QString& keyFile);
@@ -28,6 +30,5 @@ public:
 private:
     std::optional<QByteArray> run(const QStringList& arguments);
 
-    QString m_program;
     QString m_error;
 };
