@@ -59,6 +59,7 @@ Places places()
         const QString applications = qEnvironmentVariable("VARNFENN_SYSTEM_APPLICATIONS");
         if (!applications.isEmpty())
             places.applications = applications;
+        places.runningAppsWithin = qEnvironmentVariable("VARNFENN_RUNNING_APPS_WITHIN");
     }
     return places;
 }

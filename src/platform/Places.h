@@ -10,6 +10,10 @@ struct Places {
     QString appSupport;    // the user's Application Support folder (~/.local/share)
     QString temp;          // the system's temporary folder
     QString cache = {};    // the user's cache folder (~/.cache); empty: nothing is cached
+    // Development builds: only apps whose bundle lies in this folder count as
+    // running (a test world's or the demo's, so that a run of one never asks
+    // another's apps to quit, nor opens them). Empty: every app of this user.
+    QString runningAppsWithin = {};
 
     // The personal Applications folder, inside the home folder.
     QString homeApplications() const { return home + QStringLiteral("/Applications"); }

@@ -153,6 +153,7 @@ private Q_SLOTS:
     void freshInstall();
     void update_data();
     void update();
+    void anotherWorldsAppIsLeftAlone();
     void nothingToInstall_data();
     void nothingToInstall();
     void failedInstall();
@@ -250,6 +251,34 @@ void TestInstallRun::update()
         QVERIFY(world.settled());
         QCOMPARE(ProcessesInside::running(executable), QList<qint64>());
     }
+}
+
+// Two worlds at once, as tests run side by side (or beside the demo): the
+// same app running in one is not asked to quit, nor opened, by the other's install.
+void TestInstallRun::anotherWorldsAppIsLeftAlone()
+{
+    World other;
+    QVERIFY(other.isValid());
+    const QString theirs = other.install(kestrum14, other.systemApplications());
+    QVERIFY(!theirs.isEmpty());
+    const qint64 theirPid = other.launch(kestrum14, theirs);
+    QVERIFY(theirPid > 0);
+
+    World world;
+    QVERIFY(world.isValid());
+    const QString target = world.install(kestrum14, world.systemApplications());
+    QVERIFY(!target.isEmpty());
+    QVERIFY2(world.site().publish(u"kestrum"_s, kestrum20), qPrintable(world.site().error()));
+    QVERIFY2(world.site().writeManifest(issued), qPrintable(world.site().error()));
+    QVERIFY2(world.site().start(), qPrintable(world.site().error()));
+
+    const VarnFennRun run = world.run({u"--install=kestrum"_s});
+    QVERIFY2(run.finished && run.exitCode == 0, run.describe());
+    QVERIFY2(run.output().endsWith(u"installed Kestrum 2.0\n"_s), run.describe());
+    QCOMPARE(versionAt(target), std::optional<QString>(u"2.0"_s));
+    QVERIFY(world.settled());
+    QCOMPARE(ProcessesInside::running(kestrum20.executableIn(target)), QList<qint64>());
+    QVERIFY(ProcessesInside::isRunning(theirPid));
 }
 
 void TestInstallRun::nothingToInstall_data()

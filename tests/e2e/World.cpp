@@ -51,6 +51,9 @@ World::World()
     MachineFolders::makePrivate(runtime());
     m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
     m_environment.insert(QStringLiteral("VARNFENN_SYSTEM_APPLICATIONS"), systemApplications());
+    // Only this world's apps are running apps to its runs: tests running at
+    // the same time, and the demo, have apps with the same identifiers.
+    m_environment.insert(QStringLiteral("VARNFENN_RUNNING_APPS_WITHIN"), m_root);
     m_environment.remove(QStringLiteral("VARNFENN_SYSTEM_VERSION"));
     // The world's own site, never the port the build names: a demo may be serving there.
     m_site.pointProgramAt(m_environment);

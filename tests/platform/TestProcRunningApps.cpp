@@ -13,6 +13,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Identifiers no other process on the machine can have: only the processes
@@ -97,6 +99,8 @@ private Q_SLOTS:
     void swappedWhileRunning_data();
     void swappedWhileRunning();
     void neverSignalsAStranger();
+    void onlyAppsWithinTheFolder_data();
+    void onlyAppsWithinTheFolder();
 };
 
 void TestProcRunningApps::listsOnlyBundledExecutables_data()
@@ -221,6 +225,36 @@ void TestProcRunningApps::neverSignalsAStranger()
     QCOMPARE(app->state(), QProcess::Running);
     finish(*app);
     finish(*stranger);
+}
+
+// A test world's or the demo's runs see only their own apps: the same app
+// running in another folder is no running app to them.
+void TestProcRunningApps::onlyAppsWithinTheFolder_data()
+{
+    QTest::addColumn<QString>("within"); // relative to the temporary folder; "-": no folder given
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("no folder given") << u"-"_s << true;
+    QTest::newRow("the world holding it") << u"world"_s << true;
+    QTest::newRow("the world, with a slash") << u"world/"_s << true;
+    QTest::newRow("the bundle's own folder") << u"world/Applications"_s << true;
+    QTest::newRow("another world") << u"other"_s << false;
+    QTest::newRow("a world whose name it starts with") << u"wor"_s << false;
+    QTest::newRow("a folder inside the bundle's") << u"world/Applications/Orvane.app/Contents"_s << false;
+}
+
+void TestProcRunningApps::onlyAppsWithinTheFolder()
+{
+    QFETCH(QString, within);
+    QFETCH(bool, listed);
+    QTemporaryDir dir;
+    const QString id = uniqueID();
+    const QString path = placeApp(dir.path(), u"world/Applications/Orvane.app/Contents/MacOS/run"_s, id, false);
+    auto process = start(path);
+    QVERIFY(process);
+
+    const ProcRunningApps apps(within == u"-"_s ? QString() : dir.path() + u'/' + within);
+    QCOMPARE(apps.running({id}).size(), listed ? 1 : 0);
+    finish(*process);
 }
 
 VF_TEST_GUILESS_MAIN(TestProcRunningApps)

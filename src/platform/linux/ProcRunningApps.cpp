@@ -56,6 +56,14 @@ QString scriptOf(const QString& procDir)
 
 } // namespace
 
+bool ProcRunningApps::inScope(const QString& bundle) const
+{
+    if (m_within.isEmpty())
+        return true;
+    const QString folder = m_within.endsWith(QLatin1Char('/')) ? m_within : m_within + QLatin1Char('/');
+    return bundle.startsWith(folder);
+}
+
 RunningApps::App ProcRunningApps::appOf(qint64 pid) const
 {
     const QString procDir = m_proc + QLatin1Char('/') + QString::number(pid);
@@ -73,7 +81,7 @@ RunningApps::App ProcRunningApps::appOf(qint64 pid) const
     std::optional<QString> bundle = AppBundle::holding(executable);
     if (!bundle && !executable.isEmpty())
         bundle = AppBundle::holding(scriptOf(procDir));
-    if (!bundle)
+    if (!bundle || !inScope(*bundle))
         return {};
     const auto info = BundleInfo::read(*bundle);
     const auto identifier = info ? info->identifier() : std::nullopt;

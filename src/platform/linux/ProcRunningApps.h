@@ -4,10 +4,14 @@
 
 // Running apps on Linux: the processes of this user whose executable lies in
 // "X.app/Contents/MacOS/" (directly, or as the script an interpreter runs),
-// named by that bundle's Info.plist. The polite quit is SIGTERM.
+// named by that bundle's Info.plist. The polite quit is SIGTERM. Given a
+// folder, only bundles inside it count (Places::runningAppsWithin).
 class ProcRunningApps final : public RunningApps {
 public:
-    explicit ProcRunningApps(QString procRoot = QStringLiteral("/proc")) : m_proc(std::move(procRoot)) {}
+    explicit ProcRunningApps(QString within = {}, QString procRoot = QStringLiteral("/proc"))
+        : m_within(std::move(within)), m_proc(std::move(procRoot))
+    {
+    }
 
     QList<App> running(const QSet<QString>& bundleIDs) const override;
     bool requestQuit(const App& app) const override;
@@ -15,6 +19,8 @@ public:
 private:
     // The app a process runs, or nothing (bundleID empty) when it runs none.
     App appOf(qint64 pid) const;
+    bool inScope(const QString& bundle) const;
 
+    QString m_within;
     QString m_proc;
 };

@@ -11,7 +11,7 @@
 // bundle seal in place of code signing.
 struct SystemPlatform::Parts {
     Parts(const Places& places, const std::vector<std::string>& keys)
-        : workspace(places), seal(keys), registry(places)
+        : workspace(places), running(places.runningAppsWithin), seal(keys), registry(places)
     {
     }
 
