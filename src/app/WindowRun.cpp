@@ -95,10 +95,12 @@ int run(int& argc, char** argv, const LaunchOptions& options)
     // Quitting ends the program as closing its last window does, sheets and alerts included.
     QObject::connect(&window, &FennWindow::quitRequested, qApp, &QApplication::closeAllWindows);
     const std::function<void()> markFrame = developmentHooks();
+    // The mark first: the frame is on the screen already, and the check's
+    // first request (the TLS back end loaded) is no part of it.
     const FirstFrame firstFrame(&window, [&scene, &markFrame] {
-        scene.beginChecking();
         if (markFrame)
             markFrame();
+        scene.beginChecking();
     });
     // A window that is never painted (hidden at its start) checks all the same.
     QTimer::singleShot(checkAtLatest, &scene, [&scene] { scene.beginChecking(); });
