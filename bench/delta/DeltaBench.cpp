@@ -1,10 +1,17 @@
 // An update by difference beside the whole download: a bundle of --mib MiB in
-// --files files, installed and sealed; releases with --changed percent of its
+// --files files, installed and sealed; releases with 2%, 0% and 100% of its
 // files changed (every byte of each), served by fenn-site at --rate bytes a
 // second per connection. For each: the bytes the site sent and the whole
 // update's time, by difference and by the whole download, in one run.
 //
-//   bench_delta [--dir FOLDER] [--mib N] [--files N] [--rate BYTES] [--seed N]
+//   bench_delta [--dir FOLDER] [--mib N] [--files N] [--rate BYTES]
+//
+// The bundle's sizes vary widely (1% of the files, the binaries, hold four
+// fifths of the bytes), so the changed files are picked by size, not at
+// random: a random pick that takes one binary holds over 4% of the bytes, and
+// the fetched share followed the luck of the draw. The pick spreads evenly
+// over the size order, its byte share as near its file share as the sizes
+// allow; both shares are printed beside the fetched share.
 //
 // fenn-site paces each connection, and the path keeps four requests in
 // flight: over one link of that rate its fetch would take up to four times
@@ -33,11 +40,13 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QSettings>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 using Bench::require;
 
@@ -55,6 +64,60 @@ QStringList filesOf(const QString& bundle)
     }
     std::sort(files.begin(), files.end());
     return files;
+}
+
+struct Sized {
+    QString path;
+    qint64 size;
+};
+
+// The files in size order (path order among equal sizes).
+std::vector<Sized> bySize(const QStringList& files)
+{
+    std::vector<Sized> sized;
+    sized.reserve(std::size_t(files.size()));
+    for (const QString& file : files)
+        sized.push_back({file, QFileInfo(file).size()});
+    std::stable_sort(sized.begin(), sized.end(), [](const Sized& a, const Sized& b) { return a.size < b.size; });
+    return sized;
+}
+
+// `count` of the files, evenly spread over the size order so that their sizes
+// are those of the whole; of the spreads (each start within the first step),
+// the one whose share of the bytes is nearest their share of the files.
+QStringList pickBySize(const std::vector<Sized>& sized, qsizetype count)
+{
+    const auto n = qsizetype(sized.size());
+    if (count <= 0 || n == 0)
+        return {};
+    qint64 total = 0;
+    for (const Sized& file : sized)
+        total += file.size;
+    const double step = double(n) / double(count);
+    const double fileShare = double(count) / double(n);
+    const auto spread = [&](int start) {
+        std::vector<qsizetype> at;
+        for (qsizetype k = 0; k < count; ++k)
+            at.push_back(std::min(n - 1, qsizetype(std::floor(double(start) + double(k) * step))));
+        return at;
+    };
+    std::vector<qsizetype> best;
+    double bestDistance = 2.0;
+    for (int start = 0; start < std::max(1, int(step)); ++start) {
+        std::vector<qsizetype> at = spread(start);
+        qint64 bytes = 0;
+        for (const qsizetype i : at)
+            bytes += sized[std::size_t(i)].size;
+        const double distance = std::abs(double(bytes) / double(std::max<qint64>(1, total)) - fileShare);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = std::move(at);
+        }
+    }
+    QStringList picked;
+    for (const qsizetype i : best)
+        picked.append(sized[std::size_t(i)].path);
+    return picked;
 }
 
 // Every byte of the file inverted: new contents, the same size and compressibility.
@@ -97,7 +160,6 @@ int main(int argc, char** argv)
         const auto mib = std::uint64_t(options.number("--mib", 1024));
         const int files = int(options.number("--files", 2000));
         const qint64 rate = options.number("--rate", 12500000);
-        const auto seed = quint32(options.number("--seed", 23));
         const Scratch scratch(options.parent(), QStringLiteral("delta"));
         const Places places{.home = scratch.path(QStringLiteral("home")),
                             .applications = scratch.path(QStringLiteral("Applications")),
@@ -121,6 +183,10 @@ int main(int argc, char** argv)
                                                                 QStringLiteral("200"), mib * 1024 * 1024, files);
         BenchRelease::seal(installedCopy);
         const QStringList all = filesOf(installedCopy);
+        const std::vector<Sized> sized = bySize(all);
+        qint64 bundleBytes = 0;
+        for (const Sized& file : sized)
+            bundleBytes += file.size;
 
         const std::vector<std::string> trusted{
             Bench::read(BenchRelease::fixture(QStringLiteral("keys/primary.pub"))).trimmed().toStdString()};
@@ -146,10 +212,7 @@ int main(int argc, char** argv)
             QDir(staging + QStringLiteral("/new")).removeRecursively();
             Command::run(QStringLiteral("cp"), {QStringLiteral("-a"), staging + QStringLiteral("/old"),
                                                 staging + QStringLiteral("/new")});
-            QStringList picked = all;
-            QRandomGenerator random(seed);
-            std::shuffle(picked.begin(), picked.end(), random);
-            picked = picked.mid(0, qsizetype(all.size() * percent / 100));
+            const QStringList picked = pickBySize(sized, qsizetype(all.size() * percent / 100));
             qint64 changedBytes = 0;
             for (const QString& file : std::as_const(picked))
                 changedBytes += change(QString(file).replace(staging + QStringLiteral("/old/"),
@@ -186,12 +249,16 @@ int main(int argc, char** argv)
             const auto [differenceBytes, differenceSeconds] = update(true);
             const auto [wholeBytes, wholeSeconds] = update(false);
 
-            std::printf("  %d%% of the files changed (%lld files, %.1f%% of the bytes); archive %.1f MiB\n", percent,
-                        static_cast<long long>(picked.size()),
-                        100.0 * double(changedBytes) / double(mib * 1024 * 1024), double(archive) / 1048576.0);
-            std::printf("    by difference:  fetched %9.1f MiB = %5.1f%% of the archive  update %7.2f s\n",
+            const double fileShare = 100.0 * double(picked.size()) / double(all.size());
+            const double byteShare = 100.0 * double(changedBytes) / double(bundleBytes);
+            std::printf("  %d%% of the files changed (%lld of %lld files, %.1f MiB of %.1f MiB); archive %.1f MiB\n",
+                        percent, static_cast<long long>(picked.size()), static_cast<long long>(all.size()),
+                        double(changedBytes) / 1048576.0, double(bundleBytes) / 1048576.0,
+                        double(archive) / 1048576.0);
+            std::printf("    by difference:  fetched %9.1f MiB = %5.1f%% of the archive  update %7.2f s"
+                        "  (changed: %.1f%% of the files, %.1f%% of the bytes)\n",
                         double(differenceBytes) / 1048576.0, 100.0 * double(differenceBytes) / double(archive),
-                        differenceSeconds);
+                        differenceSeconds, fileShare, byteShare);
             std::printf("    whole download: fetched %9.1f MiB = %5.1f%% of the archive  update %7.2f s\n",
                         double(wholeBytes) / 1048576.0, 100.0 * double(wholeBytes) / double(archive), wholeSeconds);
             std::printf("    time by difference / whole: %.3fx\n", differenceSeconds / wholeSeconds);
