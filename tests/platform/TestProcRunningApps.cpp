@@ -237,6 +237,7 @@ void TestProcRunningApps::onlyAppsWithinTheFolder_data()
     QTest::newRow("the world holding it") << u"world"_s << true;
     QTest::newRow("the world, with a slash") << u"world/"_s << true;
     QTest::newRow("the bundle's own folder") << u"world/Applications"_s << true;
+    QTest::newRow("a symlink to the world") << u"link"_s << true;
     QTest::newRow("another world") << u"other"_s << false;
     QTest::newRow("a world whose name it starts with") << u"wor"_s << false;
     QTest::newRow("a folder inside the bundle's") << u"world/Applications/Orvane.app/Contents"_s << false;
@@ -249,6 +250,7 @@ void TestProcRunningApps::onlyAppsWithinTheFolder()
     QTemporaryDir dir;
     const QString id = uniqueID();
     const QString path = placeApp(dir.path(), u"world/Applications/Orvane.app/Contents/MacOS/run"_s, id, false);
+    QVERIFY(QFile::link(dir.path() + u"/world"_s, dir.path() + u"/link"_s));
     auto process = start(path);
     QVERIFY(process);
 

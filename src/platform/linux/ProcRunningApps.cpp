@@ -54,7 +54,21 @@ QString scriptOf(const QString& procDir)
     return {};
 }
 
+// The folder as /proc names the bundles in it: absolute, its symlinks resolved.
+QString resolved(const QString& folder)
+{
+    if (folder.isEmpty())
+        return {};
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QFileInfo(folder).absoluteFilePath() : canonical;
+}
+
 } // namespace
+
+ProcRunningApps::ProcRunningApps(const QString& within, QString procRoot)
+    : m_within(resolved(within)), m_proc(std::move(procRoot))
+{
+}
 
 bool ProcRunningApps::inScope(const QString& bundle) const
 {

@@ -8,10 +8,7 @@
 // folder, only bundles inside it count (Places::runningAppsWithin).
 class ProcRunningApps final : public RunningApps {
 public:
-    explicit ProcRunningApps(QString within = {}, QString procRoot = QStringLiteral("/proc"))
-        : m_within(std::move(within)), m_proc(std::move(procRoot))
-    {
-    }
+    explicit ProcRunningApps(const QString& within = {}, QString procRoot = QStringLiteral("/proc"));
 
     QList<App> running(const QSet<QString>& bundleIDs) const override;
     bool requestQuit(const App& app) const override;
