@@ -22,6 +22,7 @@
 #include "BenchHome.h"
 #include "BenchOptions.h"
 #include "BenchRelease.h"
+#include "BenchUpdater.h"
 #include "Command.h"
 #include "Scratch.h"
 
@@ -30,7 +31,6 @@
 
 #include "platform/BundleInfo.h"
 #include "platform/EventDispatch.h"
-#include "platform/SystemPlatform.h"
 #include "updates/RangeFetch.h"
 #include "updates/Updater.h"
 
@@ -40,7 +40,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSettings>
 
 #include <algorithm>
 #include <cmath>
@@ -188,21 +187,8 @@ int main(int argc, char** argv)
         for (const Sized& file : sized)
             bundleBytes += file.size;
 
-        const std::vector<std::string> trusted{
-            Bench::read(BenchRelease::fixture(QStringLiteral("keys/primary.pub"))).trimmed().toStdString()};
-        const SystemPlatform platform(places, trusted);
-        QSettings preferences(scratch.path(QStringLiteral("preferences.ini")), QSettings::IniFormat);
-        Updater updater(Updater::Setup{
-            .site = {.baseURL = site.base(), .host = QStringLiteral("localhost"), .keys = trusted,
-                     .extraCA = SiteProcess::tlsPem(QStringLiteral("ca.pem"))},
-            .platform = platform.platform(),
-            .own = {},
-            .systemMajor = 26,
-            .preferences = &preferences,
-            .timing = {},
-            .relaunch = [](const QString&) {},
-            .startChecking = false,
-        });
+        BenchUpdater benchUpdater(places, site.base(), scratch.path(QStringLiteral("preferences.ini")));
+        Updater& updater = benchUpdater.updater();
 
         const QString target = places.applications + QStringLiteral("/Orvane.app");
         const QString zipPath = QStringLiteral("/releases/Orvane-2.1.zip");

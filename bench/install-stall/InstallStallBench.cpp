@@ -15,19 +15,18 @@
 #include "BenchHome.h"
 #include "BenchOptions.h"
 #include "BenchRelease.h"
+#include "BenchUpdater.h"
 #include "Scratch.h"
 
 #include "SiteProcess.h"
 
 #include "platform/BundleInfo.h"
 #include "platform/EventDispatch.h"
-#include "platform/SystemPlatform.h"
 #include "updates/Updater.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 
 #include <cstdio>
 
@@ -71,21 +70,8 @@ int main(int argc, char** argv)
         QDir(staging).removeRecursively();
         const qint64 archiveSize = QFileInfo(siteRoot + zipPath).size();
 
-        const std::vector<std::string> trusted{
-            Bench::read(BenchRelease::fixture(QStringLiteral("keys/primary.pub"))).trimmed().toStdString()};
-        const SystemPlatform platform(places, trusted);
-        QSettings preferences(scratch.path(QStringLiteral("preferences.ini")), QSettings::IniFormat);
-        Updater updater(Updater::Setup{
-            .site = {.baseURL = site.base(), .host = QStringLiteral("localhost"), .keys = trusted,
-                     .extraCA = SiteProcess::tlsPem(QStringLiteral("ca.pem"))},
-            .platform = platform.platform(),
-            .own = {},
-            .systemMajor = 26,
-            .preferences = &preferences,
-            .timing = {},
-            .relaunch = [](const QString&) {},
-            .startChecking = false,
-        });
+        BenchUpdater benchUpdater(places, site.base(), scratch.path(QStringLiteral("preferences.ini")));
+        Updater& updater = benchUpdater.updater();
         QCoro::waitFor(updater.check());
         require(updater.manifest().has_value(), QStringLiteral("check failed: ") + updater.problem().value_or(QString()));
 

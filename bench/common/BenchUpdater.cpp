@@ -1,0 +1,23 @@
+#include "BenchUpdater.h"
+
+#include "Bench.h"
+#include "BenchRelease.h"
+#include "SiteProcess.h"
+
+BenchUpdater::BenchUpdater(const Places& places, const QUrl& site, const QString& preferencesFile)
+    : m_trusted{Bench::read(BenchRelease::fixture(QStringLiteral("keys/primary.pub"))).trimmed().toStdString()},
+      m_platform(places, m_trusted),
+      m_preferences(preferencesFile, QSettings::IniFormat),
+      m_updater(Updater::Setup{
+          .site = {.baseURL = site, .host = QStringLiteral("localhost"), .keys = m_trusted,
+                   .extraCA = SiteProcess::tlsPem(QStringLiteral("ca.pem"))},
+          .platform = m_platform.platform(),
+          .own = {},
+          .systemMajor = 26,
+          .preferences = &m_preferences,
+          .timing = {},
+          .relaunch = [](const QString&) {},
+          .startChecking = false,
+      })
+{
+}
