@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Scratch.h"
+
 #include "platform/Places.h"
 #include "platform/SystemPlatform.h"
 #include "updates/Updater.h"
@@ -16,6 +18,10 @@
 // on loopback (its test CA), with no check started by itself.
 class BenchUpdater {
 public:
+    // A machine's folders inside the benchmark's scratch folder: home,
+    // Applications, the application support and temporary folders.
+    static Places placesIn(const Scratch& scratch);
+
     BenchUpdater(const Places& places, const QUrl& site, const QString& preferencesFile);
 
     Updater& updater() { return m_updater; }

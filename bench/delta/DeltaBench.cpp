@@ -160,10 +160,7 @@ int main(int argc, char** argv)
         const int files = int(options.number("--files", 2000));
         const qint64 rate = options.number("--rate", 12500000);
         const Scratch scratch(options.parent(), QStringLiteral("delta"));
-        const Places places{.home = scratch.path(QStringLiteral("home")),
-                            .applications = scratch.path(QStringLiteral("Applications")),
-                            .appSupport = scratch.path(QStringLiteral("home/.local/share")),
-                            .temp = scratch.path(QStringLiteral("tmp"))};
+        const Places places = BenchUpdater::placesIn(scratch);
         BenchHome::enter(places.home);
         EventDispatch::preferQts(); // as the program does
         QCoreApplication app(argc, argv);

@@ -41,10 +41,7 @@ int main(int argc, char** argv)
         const int rounds = int(options.number("--rounds", 2));
         const int interval = int(options.number("--interval", 2));
         const Scratch scratch(options.parent(), QStringLiteral("install"));
-        const Places places{.home = scratch.path(QStringLiteral("home")),
-                            .applications = scratch.path(QStringLiteral("Applications")),
-                            .appSupport = scratch.path(QStringLiteral("home/.local/share")),
-                            .temp = scratch.path(QStringLiteral("tmp"))};
+        const Places places = BenchUpdater::placesIn(scratch);
         BenchHome::enter(places.home);
         EventDispatch::preferQts(); // as the program does
         QCoreApplication app(argc, argv);
