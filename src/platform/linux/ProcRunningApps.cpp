@@ -54,28 +54,27 @@ QString scriptOf(const QString& procDir)
     return {};
 }
 
-// The folder as /proc names the bundles in it: absolute, its symlinks resolved.
-QString resolved(const QString& folder)
+// The folder as /proc names the bundles in it (absolute, its symlinks
+// resolved), with a "/" after it: what their paths start with.
+QString prefixOf(const QString& folder)
 {
     if (folder.isEmpty())
         return {};
     const QString canonical = QFileInfo(folder).canonicalFilePath();
-    return canonical.isEmpty() ? QFileInfo(folder).absoluteFilePath() : canonical;
+    const QString path = canonical.isEmpty() ? QFileInfo(folder).absoluteFilePath() : canonical;
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
 
 } // namespace
 
 ProcRunningApps::ProcRunningApps(const QString& within, QString procRoot)
-    : m_within(resolved(within)), m_proc(std::move(procRoot))
+    : m_within(prefixOf(within)), m_proc(std::move(procRoot))
 {
 }
 
 bool ProcRunningApps::inScope(const QString& bundle) const
 {
-    if (m_within.isEmpty())
-        return true;
-    const QString folder = m_within.endsWith(QLatin1Char('/')) ? m_within : m_within + QLatin1Char('/');
-    return bundle.startsWith(folder);
+    return m_within.isEmpty() || bundle.startsWith(m_within);
 }
 
 RunningApps::App ProcRunningApps::appOf(qint64 pid) const

@@ -18,6 +18,6 @@ private:
     App appOf(qint64 pid) const;
     bool inScope(const QString& bundle) const;
 
-    QString m_within;
+    QString m_within; // with a "/" after it; empty: every folder
     QString m_proc;
 };
