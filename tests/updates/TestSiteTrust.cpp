@@ -16,6 +16,9 @@ class TestSiteTrust : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Read once: a few hundred certificates, parsed per call.
+    void initTestCase() { m_systemRoots = QSslConfiguration::systemCaCertificates().size(); }
+
     void rootsByHost_data()
     {
         QTest::addColumn<QString>("host");
@@ -35,7 +38,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, host);
         QFETCH(bool, alone);
-        if (QSslConfiguration::systemCaCertificates().isEmpty())
+        if (m_systemRoots == 0)
             QSKIP("this machine has no system roots (package ca-certificates)");
 
         QFile file(QStringLiteral(VF_SOURCE_DIR "/tests/fixtures/tls/ca.pem"));
@@ -50,7 +53,7 @@ private Q_SLOTS:
         if (alone)
             QCOMPARE(trusted, QList{ca});
         else
-            QCOMPARE(trusted.size(), QSslConfiguration::systemCaCertificates().size() + 1);
+            QCOMPARE(trusted.size(), m_systemRoots + 1);
     }
 
     void noExtraCaLeavesTheSystemsTrust()
@@ -58,6 +61,9 @@ private Q_SLOTS:
         QVERIFY(SiteTrust::configuration({}, u"127.0.0.1"_s) == QSslConfiguration::defaultConfiguration());
         QVERIFY(SiteTrust::whenReady({}, u"updates.example.com"_s).isFinished());
     }
+
+private:
+    qsizetype m_systemRoots = 0;
 };
 
 VF_TEST_GUILESS_MAIN(TestSiteTrust)
