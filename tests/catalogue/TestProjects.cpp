@@ -14,27 +14,27 @@
 
 namespace {
 
-QByteArray png()
+// A small image of one colour in the format.
+QByteArray imageIn(const char* format, Qt::GlobalColor colour)
 {
     QImage image(64, 36, QImage::Format_RGB32);
-    image.fill(Qt::magenta);
+    image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
+}
+
+QByteArray png()
+{
+    return imageIn("PNG", Qt::magenta);
 }
 
 // A format without a cheap tell of being whole: the scan decodes it to be sure.
 QByteArray ppm()
 {
-    QImage image(64, 36, QImage::Format_RGB32);
-    image.fill(Qt::cyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PPM");
-    return bytes;
+    return imageIn("PPM", Qt::cyan);
 }
 
 void write(const QString& path, const QByteArray& bytes)
