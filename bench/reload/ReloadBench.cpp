@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <memory>
 
 #include <fcntl.h>
@@ -74,16 +75,17 @@ void readEverything(const QString& folder)
     require(total > 0, QStringLiteral("nothing read"));
 }
 
-void ageEverything(const QString& folder)
+// Gives every file and folder under the folder the time `seconds` ago.
+void ageEverything(const QString& folder, int seconds)
 {
     QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     QStringList paths{folder};
     while (it.hasNext())
         paths.append(it.next());
-    timespec hourAgo {};
-    clock_gettime(CLOCK_REALTIME, &hourAgo);
-    hourAgo.tv_sec -= 3600;
-    const timespec times[2] = {hourAgo, hourAgo};
+    timespec then {};
+    clock_gettime(CLOCK_REALTIME, &then);
+    then.tv_sec -= seconds;
+    const timespec times[2] = {then, then};
     for (const QString& path : std::as_const(paths)) {
         // Folders too: a folder's own time says whether it needs listing again.
         require(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0,
@@ -129,7 +131,7 @@ int main(int argc, char** argv)
         // A user's files were written before this session, not a moment ago:
         // files this fresh are read at every reload, in case a write in the
         // same tick of the file system's clock left their stamps as they were.
-        ageEverything(places.appSupport);
+        ageEverything(places.appSupport, 3600);
         readEverything(places.appSupport); // warm the page cache for both runs
         const double baseline = BenchClock::bestSeconds(rounds, [&] { readEverything(places.appSupport); }) * 1e3;
 
@@ -174,12 +176,23 @@ int main(int argc, char** argv)
         const double oneChanged = BenchClock::bestSeconds(rounds, editAndReload) * 1e3;
         const double oneChangedCpu = BenchClock::bestCpuSeconds(rounds, editAndReload) * 1e3;
         require(fenn->nights().size() == nightCount, QStringLiteral("a reload lost nights"));
+        // Every file stamped anew, so the reload reads them all, as a first
+        // scan does, but into memory the process has had before: the figure
+        // to hold beside a scan that read everything at every reload.
+        double everyFile = 1e300;
+        for (int round = 0; round < rounds; ++round) {
+            ageEverything(places.appSupport, 7200 + round);
+            everyFile = std::min(everyFile, BenchClock::seconds(reloadAndWait) * 1e3);
+        }
+        require(fenn->nights().size() == nightCount && fenn->episodes().size() == episodeCount,
+                QStringLiteral("a reload of every file lost projects"));
 
         const double held = double(after - before) / projects;
         std::printf("projects                 %d (average encoded thumbnail %.0f bytes)\n", projects, thumbAverage);
         std::printf("baseline: read the files %8.1f ms  %6.3f ms/project\n", baseline, baseline / projects);
         std::printf("first scan (new model)   %8.1f ms  %6.3f ms/project  (%.2fx baseline)  processor time %.1f ms\n",
                     first, first / projects, first / baseline, firstCpu);
+        std::printf("reload, every file changed %6.1f ms  %6.3f ms/project\n", everyFile, everyFile / projects);
         std::printf("reload, nothing changed  %8.1f ms  (target <= 10 ms)  processor time %.1f ms\n", unchanged,
                     unchangedCpu);
         std::printf("reload, one night edited %8.1f ms  (target <= 15 ms)  processor time %.1f ms\n", oneChanged,
