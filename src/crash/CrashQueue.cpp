@@ -47,34 +47,66 @@ bool CrashQueue::add(const QByteArray& envelope) const
     return true;
 }
 
-QStringList CrashQueue::files(const QString& pattern) const
+QStringList CrashQueue::names() const
+{
+    // One plain listing, matched by hand: a name filter compiles a pattern
+    // each time, and the trim runs at every start before the window shows.
+    return QDir(m_folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QStringList CrashQueue::files(bool (*wanted)(const QString&)) const
 {
     QStringList paths;
-    const QDir dir(m_folder);
-    for (const QString& name : dir.entryList({pattern}, QDir::Files | QDir::Hidden, QDir::Name))
-        paths.append(dir.filePath(name));
+    for (const QString& name : names())
+        if (wanted(name))
+            paths.append(path(name));
     return paths;
+}
+
+QString CrashQueue::path(const QString& name) const
+{
+    return QDir(m_folder).filePath(name);
+}
+
+bool CrashQueue::isEnvelope(const QString& name)
+{
+    return name.endsWith(QStringLiteral(".envelope"));
+}
+
+bool CrashQueue::isRecord(const QString& name)
+{
+    return name.endsWith(QLatin1String(CrashHandler::recordSuffix));
+}
+
+bool CrashQueue::isPartial(const QString& name)
+{
+    return name.startsWith(QStringLiteral(".crash-")) && name.endsWith(QStringLiteral(".partial"));
 }
 
 QStringList CrashQueue::envelopes() const
 {
-    return files(QStringLiteral("*.envelope"));
+    return files(isEnvelope);
 }
 
 QStringList CrashQueue::records() const
 {
-    return files(QStringLiteral("*") + QString::fromLatin1(CrashHandler::recordSuffix));
+    return files(isRecord);
 }
 
 void CrashQueue::trim() const
 {
-    const QStringList envelopeFiles = envelopes();
+    QStringList envelopeFiles, recordFiles;
+    for (const QString& name : names()) {
+        if (isEnvelope(name))
+            envelopeFiles.append(path(name));
+        if (isRecord(name))
+            recordFiles.append(path(name));
+        // A crash inside the handler itself leaves one of these behind.
+        if (isPartial(name))
+            QFile::remove(path(name));
+    }
     for (qsizetype i = 0; i + maxEnvelopes < envelopeFiles.size(); ++i)
         QFile::remove(envelopeFiles[i]);
-    const QStringList recordFiles = records();
     for (qsizetype i = 0; i + maxRecords < recordFiles.size(); ++i)
         QFile::remove(recordFiles[i]);
-    // A crash inside the handler itself leaves one of these behind.
-    for (const QString& partial : files(QStringLiteral(".crash-*.partial")))
-        QFile::remove(partial);
 }

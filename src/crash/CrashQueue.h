@@ -28,7 +28,12 @@ public:
     void trim() const;
 
 private:
-    QStringList files(const QString& pattern) const;
+    QStringList names() const;
+    QStringList files(bool (*wanted)(const QString&)) const;
+    QString path(const QString& name) const;
+    static bool isEnvelope(const QString& name);
+    static bool isRecord(const QString& name);
+    static bool isPartial(const QString& name);
 
     QString m_folder;
 };

@@ -27,6 +27,7 @@ void TextBlock::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
+    forgetLayout();
     // Also announces the change to assistive technology.
     setAccessibleName(text);
     updateGeometry();
@@ -43,7 +44,10 @@ void TextBlock::setColor(const QColor& color)
 
 void TextBlock::setElideMode(Qt::TextElideMode mode)
 {
+    if (mode == m_elide)
+        return;
     m_elide = mode;
+    forgetLayout();
     update();
 }
 
@@ -53,6 +57,23 @@ void TextBlock::setBackground(std::optional<QColor> background, const QMargins& 
     m_padding = padding;
     updateGeometry();
     update();
+}
+
+void TextBlock::forgetLayout()
+{
+    m_laid = {};
+    m_naturalWidth.reset();
+}
+
+QStringList TextBlock::laidOut(double width) const
+{
+    for (const Laid& laid : m_laid)
+        if (laid.width == width)
+            return laid.lines;
+    Laid& slot = m_laid[std::size_t(m_older)];
+    slot = {width, layoutLines(width)};
+    m_older = 1 - m_older;
+    return slot.lines;
 }
 
 double TextBlock::lineHeight() const
@@ -93,7 +114,7 @@ QStringList TextBlock::layoutLines(double width) const
 
 QStringList TextBlock::shownLines(int width) const
 {
-    return layoutLines(std::max(0, width - m_padding.left() - m_padding.right()));
+    return laidOut(std::max(0, width - m_padding.left() - m_padding.right()));
 }
 
 int TextBlock::lineCount(int width) const
@@ -104,9 +125,9 @@ int TextBlock::lineCount(int width) const
 QSize TextBlock::sizeHint() const
 {
     // Its natural width is one line of the whole text; layouts narrow it and ask heightForWidth.
-    const QFontMetricsF metrics(m_font);
-    const int textWidth = int(std::ceil(metrics.horizontalAdvance(m_text)));
-    const int width = textWidth + m_padding.left() + m_padding.right();
+    if (!m_naturalWidth)
+        m_naturalWidth = int(std::ceil(QFontMetricsF(m_font).horizontalAdvance(m_text)));
+    const int width = *m_naturalWidth + m_padding.left() + m_padding.right();
     return {width, heightForWidth(width)};
 }
 
@@ -134,7 +155,7 @@ void TextBlock::paintEvent(QPaintEvent*)
     painter.setPen(m_color);
     const double height = lineHeight();
     double y = area.top();
-    for (const QString& line : layoutLines(area.width())) {
+    for (const QString& line : laidOut(area.width())) {
         painter.drawText(QRectF(area.left(), y, area.width(), height), Qt::AlignLeft | Qt::AlignVCenter, line);
         y += height;
     }

@@ -5,6 +5,7 @@
 #include <QMargins>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 
 class QTextLayout;
@@ -44,7 +45,9 @@ protected:
 
 private:
     QStringList layoutLines(double width) const;
+    QStringList laidOut(double width) const;
     double lineHeight() const;
+    void forgetLayout();
 
     QFont m_font;
     QColor m_color;
@@ -53,4 +56,13 @@ private:
     Qt::TextElideMode m_elide = Qt::ElideRight;
     std::optional<QColor> m_background;
     QMargins m_padding;
+    // Layouts ask again and again, mostly at two widths (the natural one and
+    // the one they settle on): the last two answers and the natural width.
+    struct Laid {
+        double width = -1;
+        QStringList lines;
+    };
+    mutable std::array<Laid, 2> m_laid;
+    mutable qsizetype m_older = 0;
+    mutable std::optional<int> m_naturalWidth;
 };

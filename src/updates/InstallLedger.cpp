@@ -94,8 +94,11 @@ void InstallLedger::erase(const QString& id) const
 QStringList InstallLedger::recorded() const
 {
     QStringList ids;
-    const QStringList files = QDir(m_records).entryList({QLatin1Char('*') + suffix}, QDir::Files | QDir::Hidden);
+    // Matched by hand: a name filter compiles a pattern, and this runs at every start.
+    const QStringList files = QDir(m_records).entryList(QDir::Files | QDir::Hidden);
     for (const QString& file : files) {
+        if (!file.endsWith(suffix))
+            continue;
         const QString id = file.chopped(suffix.size());
         if (plainName(id))
             ids.append(id);

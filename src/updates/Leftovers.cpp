@@ -25,7 +25,11 @@ QStringList ownWorkFolders(const QString& temp)
 {
     QStringList folders;
     const QDir dir(temp);
-    for (const QString& name : dir.entryList({QStringLiteral("VarnFenn-*")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks)) {
+    // Matched by hand rather than by a name filter, which compiles a pattern:
+    // this runs at every start, before the window shows.
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot)) {
+        if (!name.startsWith(QStringLiteral("VarnFenn-")))
+            continue;
         struct stat info {};
         const QString path = dir.filePath(name);
         if (lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid())

@@ -181,12 +181,15 @@ void TestCrashClient::queueIsBounded()
     for (int i = 0; i < CrashQueue::maxRecords + 3; ++i)
         QVERIFY(writeFile(folder + u"/crash-17000000%1-1.crash"_s.arg(i + 10), "r"));
     QVERIFY(writeFile(folder + u"/.crash-1700000000-9.partial"_s, "half"));
+    // Neither an envelope, a record nor a partial one: not the queue's to drop.
+    QVERIFY(writeFile(folder + u"/crash.partial.txt"_s, "other"));
     queue.trim();
     const QStringList records = queue.records();
     QCOMPARE(records.size(), CrashQueue::maxRecords);
     QVERIFY(records.first().endsWith(u"crash-1700000013-1.crash"_s));
     QVERIFY(!QFile::exists(folder + u"/.crash-1700000000-9.partial"_s));
     QCOMPARE(queue.envelopes().size(), CrashQueue::maxEnvelopes);
+    QVERIFY(QFile::exists(folder + u"/crash.partial.txt"_s));
 }
 
 void TestCrashClient::queueRefusesHugeEnvelopes()

@@ -17,6 +17,7 @@ private Q_SLOTS:
     void lines_data();
     void lines();
     void heightFollowsLines();
+    void answersFollowChanges();
     void shrinkingTitle_data();
     void shrinkingTitle();
 };
@@ -71,6 +72,39 @@ void TestTextBlock::heightFollowsLines()
     QCOMPARE(block.heightForWidth(200), int(std::ceil(3 * line)));
     block.setBackground(std::nullopt, QMargins(0, 10, 0, 0));
     QCOMPARE(block.heightForWidth(200), int(std::ceil(3 * line)) + 10);
+}
+
+// Layouts are remembered between questions: every answer must still be the
+// one a fresh block gives, whatever was asked before and changed since.
+void TestTextBlock::answersFollowChanges()
+{
+    const QString longText = QStringLiteral("Faster beat grids, a cleaner export and many small fixes. ").repeated(3);
+    const QString name = QStringLiteral("Night at the Harbour Sessions");
+    const auto fresh = [](const QString& text, int maxLines, Qt::TextElideMode elide, int width) {
+        TextBlock block(Fonts::text(11), Theme::text3(), maxLines);
+        block.setElideMode(elide);
+        block.setText(text);
+        return block.shownLines(width);
+    };
+
+    TextBlock block(Fonts::text(11), Theme::text3(), 0);
+    block.setText(longText);
+    // Three widths in turn: more than it keeps, so each comes back after being dropped.
+    for (int round = 0; round < 2; ++round)
+        for (const int width : {200, 320, 120})
+            QCOMPARE(block.shownLines(width), fresh(longText, 0, Qt::ElideRight, width));
+    const QSize before = block.sizeHint();
+
+    block.setText(name);
+    QCOMPARE(block.shownLines(120), fresh(name, 0, Qt::ElideRight, 120)); // the last width asked
+    QVERIFY(block.sizeHint().width() < before.width());
+
+    TextBlock oneLine(Fonts::text(11), Theme::text3(), 1);
+    oneLine.setText(name);
+    QCOMPARE(oneLine.shownLines(90), fresh(name, 1, Qt::ElideRight, 90));
+    oneLine.setElideMode(Qt::ElideMiddle);
+    QCOMPARE(oneLine.shownLines(90), fresh(name, 1, Qt::ElideMiddle, 90));
+    QVERIFY(oneLine.shownLines(90) != fresh(name, 1, Qt::ElideRight, 90));
 }
 
 void TestTextBlock::shrinkingTitle_data()
