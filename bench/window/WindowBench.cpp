@@ -136,12 +136,14 @@ int main(int argc, char** argv)
         std::printf("  Varn Fenn / minimal, round by round: median %.2fx, quartiles %.2fx to %.2fx (target <= 1.3x)\n",
                     median(ratios), quantile(ratios, 0.25), quantile(ratios, 0.75));
 
-        // This build trusts the test CA besides the system's roots, so it reads
-        // every root (on a worker, beside the start); a release build reads none.
+        // What a development build pays, on a worker, when it checks a site
+        // that isn't on this machine: its test CA besides every system root.
+        // Against the loopback site here it trusts the test CA alone, and a
+        // release build lets OpenSSL look roots up as connections need them.
         QElapsedTimer roots;
         roots.start();
         const qsizetype count = QSslConfiguration::systemCaCertificates().size();
-        std::printf("  reading all %lld system roots (this build only, off the main thread)  %.1f ms\n",
+        std::printf("  reading all %lld system roots (a development build, a site elsewhere, off the main thread)  %.1f ms\n",
                     static_cast<long long>(count), double(roots.nsecsElapsed()) / 1e6);
         std::fflush(stdout);
 
