@@ -27,6 +27,10 @@ Fenn::Fenn(QList<Varn> catalogue, const Workspace& workspace, Scanning scanning,
         }
         take(m_watcher.result());
     });
+    // The app cards are right from the window's first frame: a few bundle
+    // lookups, unlike the projects, which arrive with the first scan.
+    if (m_scanning == Scanning::onWorker)
+        m_installed = installedApps();
     reload();
 }
 
@@ -59,9 +63,9 @@ void Fenn::start()
     m_watcher.setFuture(QtConcurrent::run(ProjectCache::readers(), [this] { return scan(); }));
 }
 
-Fenn::Scan Fenn::scan() const
+Installed Fenn::installedApps() const
 {
-    Scan found;
+    Installed installed;
     for (const Varn& varn : m_catalogue) {
         // One workspace query and one Info.plist read per app: asking info()
         // per key would find the copy and read its plist again for each.
@@ -69,9 +73,16 @@ Fenn::Scan Fenn::scan() const
         if (!location)
             continue;
         const auto info = BundleInfo::read(*location);
-        found.installed.insert(varn.id, {*location, info ? info->version() : std::nullopt,
-                                         info ? info->build() : std::nullopt});
+        installed.insert(varn.id, {*location, info ? info->version() : std::nullopt,
+                                   info ? info->build() : std::nullopt});
     }
+    return installed;
+}
+
+Fenn::Scan Fenn::scan() const
+{
+    Scan found;
+    found.installed = installedApps();
     const QString support = m_workspace.places().appSupport;
     found.nights = m_cache->nights(support + QStringLiteral("/Orvane/Projects"), &m_stop);
     found.episodes = m_cache->episodes(support + QStringLiteral("/Lunavo/Projects"), &m_stop);

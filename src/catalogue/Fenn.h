@@ -41,8 +41,8 @@ public:
     enum class Scanning { inPlace, onWorker };
 
     // Scans at once, so a new model already shows the current state (on a
-    // worker: as soon as the first scan arrives). The workspace must outlive
-    // the model.
+    // worker: the installed apps at once, the projects as soon as the first
+    // scan arrives). The workspace must outlive the model.
     Fenn(QList<Varn> catalogue, const Workspace& workspace, QObject* parent = nullptr);
     Fenn(QList<Varn> catalogue, const Workspace& workspace, Scanning scanning, QObject* parent = nullptr);
     // Stops a scan that runs; its result is never taken.
@@ -89,6 +89,7 @@ private:
         QList<Project> nights;
         QList<Project> episodes;
     };
+    Installed installedApps() const;
     Scan scan() const;
     void start();
     void take(Scan scan);

@@ -52,6 +52,7 @@ private Q_SLOTS:
     void reloadSeesChanges();
     void everyReloadAnnouncesAllThreeInOrder();
     void onAWorkerNothingWaitsAndTheResultComesInOneStep();
+    void onAWorkerTheInstalledAppsAreKnownAtOnce();
     void scanningLastsUntilTheResultIsTakenIn();
     void open();
     void openChecksTheSealFirst();
@@ -134,6 +135,24 @@ void TestFenn::onAWorkerNothingWaitsAndTheResultComesInOneStep()
     for (qsizetype i = 0; i < announced.size(); i += 4)
         QCOMPARE(announced.mid(i, 4), (QStringList{QStringLiteral("installed"), QStringLiteral("nights"),
                                                    QStringLiteral("episodes"), QStringLiteral("reloaded")}));
+}
+
+// The window's first frame draws the app cards before the first scan can
+// arrive: an installed app must not show "Get" until then.
+void TestFenn::onAWorkerTheInstalledAppsAreKnownAtOnce()
+{
+    World world;
+    const QString orvane = world.install(QStringLiteral("Orvane"), ids.orvane[0],
+                                         BundleMaker::info(ids.orvane[0], QStringLiteral("1.4"), QStringLiteral("14")));
+    world.addNight(QStringLiteral("a.meta.json"), "a");
+    Fenn fenn(Varn::all(ids), world.workspace, Fenn::Scanning::onWorker);
+    const Installed expected{{QStringLiteral("orvane"), {orvane, QStringLiteral("1.4"), QStringLiteral("14")}}};
+    QCOMPARE(fenn.installed(), expected);
+    QVERIFY(!fenn.scanned());
+
+    QTRY_VERIFY(fenn.scanned());
+    QCOMPARE(fenn.installed(), expected);
+    QCOMPARE(fenn.nights().size(), 1);
 }
 
 // A scan the worker has finished but this thread has not taken in yet is
