@@ -114,7 +114,7 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         clock.start();
         PaintWatch watch(clock);
-        Fenn fenn(BuildSettings::catalogue(), platform.workspace(), Fenn::Scanning::onWorker);
+        Fenn fenn(BuildSettings::catalogue(), platform.workspace(), Fenn::Scanning::onWorkerOnceAsked);
         FennView view(fenn, updater,
                       {.card = {.workspace = platform.workspace(),
                                 .resources = QStringLiteral(VF_SOURCE_DIR "/Resources"),
@@ -126,6 +126,9 @@ int main(int argc, char** argv)
                        .arguments = {}});
         view.resize(1100, 780);
         view.show();
+        // As the program does: the first scan begins with the first frame.
+        waitFor([&] { return watch.frameMs >= 0; }, "the first frame");
+        fenn.reload();
         waitFor([&] { return watch.cardsMs >= 0; }, "the first project card");
         const qsizetype projects = fenn.nights().size() + fenn.episodes().size();
         std::printf("in this process, %lld projects, from making the model and the view:\n",

@@ -72,7 +72,8 @@ FennWindow& VarnFennApp::window()
         return *m_window;
     const Site site = BuildSettings::site();
     // The window never waits for the disk: its project sections fill in when the first scan arrives.
-    m_fenn = std::make_unique<Fenn>(BuildSettings::catalogue(), m_platform.workspace(), Fenn::Scanning::onWorker);
+    m_fenn = std::make_unique<Fenn>(BuildSettings::catalogue(), m_platform.workspace(),
+                                    Fenn::Scanning::onWorkerOnceAsked);
     // Open and the project links start only a copy that passes its seal; of
     // one that doesn't, the user hears why.
     m_fenn->checkSealsWith(&m_platform.platform().seal);
@@ -82,7 +83,7 @@ FennWindow& VarnFennApp::window()
                         m_window.get());
     });
     Updater::Setup updates = UpdaterSetup::make(m_platform.platform(), m_preferences.get());
-    updates.startChecking = false; // beginChecking()
+    updates.startChecking = false; // beginWork()
     m_updater = std::make_unique<Updater>(std::move(updates));
     m_links = std::make_unique<UrlEvents>(m_fenn->catalogue(), site.host, UrlEvents::Actions::of(*m_fenn, *m_updater));
 
@@ -100,9 +101,11 @@ FennWindow& VarnFennApp::window()
     return *m_window;
 }
 
-void VarnFennApp::beginChecking()
+void VarnFennApp::beginWork()
 {
     window();
+    if (!std::exchange(m_scanAsked, true))
+        m_fenn->reload();
     m_updater->beginChecking();
 }
 
@@ -138,11 +141,12 @@ void VarnFennApp::becameActive()
     if (!m_fenn)
         return;
     // The activation that comes with the window's first showing finds a model
-    // that has just scanned and an updater whose first check begins with the
-    // first frame: scanning again would only double the wait for that frame.
+    // and an updater whose first scan and check begin with the first frame:
+    // scanning now would only share the processor with that frame.
     if (m_made.isValid() && m_made.elapsed() < freshForMs && !std::exchange(m_activated, true))
         return;
     m_activated = true;
+    m_scanAsked = true;
     m_fenn->reload();
     m_updater->checkIfStale();
 }

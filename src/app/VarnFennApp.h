@@ -33,9 +33,10 @@ public:
     Fenn* fenn() const { return m_fenn.get(); }
     Updater* updater() const { return m_updater.get(); }
 
-    // The updater's first check and its six-hour timer: once the window is
-    // up, since setting up the network would hold up its first frame.
-    void beginChecking();
+    // The first scan of the projects, the updater's first check and its
+    // six-hour timer: once the window is up, since the scan's readers and
+    // setting up the network would hold up its first frame.
+    void beginWork();
 
     // A link given to the program (on its command line or by a later launch).
     void open(const QString& link);
@@ -66,4 +67,5 @@ private:
     std::unique_ptr<FennWindow> m_window;
     QElapsedTimer m_made;
     bool m_activated = false;
+    bool m_scanAsked = false; // the model's first scan waits for the window's first frame
 };

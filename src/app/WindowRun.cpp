@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr auto checkAtLatest = std::chrono::seconds(3);
+constexpr auto beginAtLatest = std::chrono::seconds(3);
 
 // Development builds only: the end-to-end tests answer the alerts and read
 // what they asked; the benchmark times the first frame with what this returns.
@@ -100,10 +100,10 @@ int run(int& argc, char** argv, const LaunchOptions& options)
     const FirstFrame firstFrame(&window, [&scene, &markFrame] {
         if (markFrame)
             markFrame();
-        scene.beginChecking();
+        scene.beginWork();
     });
-    // A window that is never painted (hidden at its start) checks all the same.
-    QTimer::singleShot(checkAtLatest, &scene, [&scene] { scene.beginChecking(); });
+    // A window that is never painted (hidden at its start) scans and checks all the same.
+    QTimer::singleShot(beginAtLatest, &scene, [&scene] { scene.beginWork(); });
 
     window.show();
     window.raise();

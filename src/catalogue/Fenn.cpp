@@ -29,9 +29,10 @@ Fenn::Fenn(QList<Varn> catalogue, const Workspace& workspace, Scanning scanning,
     });
     // The app cards are right from the window's first frame: a few bundle
     // lookups, unlike the projects, which arrive with the first scan.
-    if (m_scanning == Scanning::onWorker)
+    if (m_scanning != Scanning::inPlace)
         m_installed = installedApps();
-    reload();
+    if (m_scanning != Scanning::onWorkerOnceAsked)
+        reload();
 }
 
 Fenn::~Fenn()

@@ -37,12 +37,14 @@ public:
     // Where a reload reads the disk. In place: reload() returns with the
     // model up to date (the head-less runs). On a worker: reload() returns at
     // once and the model takes the result later, in one step, on this thread
-    // (the window, which must never wait for the disk).
-    enum class Scanning { inPlace, onWorker };
+    // (the window, which must never wait for the disk). On a worker once
+    // asked: the same, but the first scan waits for the first reload(), so
+    // that the window's first frame has the processor to itself.
+    enum class Scanning { inPlace, onWorker, onWorkerOnceAsked };
 
     // Scans at once, so a new model already shows the current state (on a
     // worker: the installed apps at once, the projects as soon as the first
-    // scan arrives). The workspace must outlive the model.
+    // scan arrives, or once asked). The workspace must outlive the model.
     Fenn(QList<Varn> catalogue, const Workspace& workspace, QObject* parent = nullptr);
     Fenn(QList<Varn> catalogue, const Workspace& workspace, Scanning scanning, QObject* parent = nullptr);
     // Stops a scan that runs; its result is never taken.

@@ -53,6 +53,7 @@ private Q_SLOTS:
     void everyReloadAnnouncesAllThreeInOrder();
     void onAWorkerNothingWaitsAndTheResultComesInOneStep();
     void onAWorkerTheInstalledAppsAreKnownAtOnce();
+    void onceAskedTheFirstScanWaitsForAReload();
     void scanningLastsUntilTheResultIsTakenIn();
     void open();
     void openChecksTheSealFirst();
@@ -152,6 +153,25 @@ void TestFenn::onAWorkerTheInstalledAppsAreKnownAtOnce()
 
     QTRY_VERIFY(fenn.scanned());
     QCOMPARE(fenn.installed(), expected);
+    QCOMPARE(fenn.nights().size(), 1);
+}
+
+// The window's model: its first scan begins once the first frame is up.
+void TestFenn::onceAskedTheFirstScanWaitsForAReload()
+{
+    World world;
+    world.install(QStringLiteral("Kestrum"), ids.kestrum[0],
+                  BundleMaker::info(ids.kestrum[0], QStringLiteral("3.0"), QStringLiteral("30")));
+    world.addNight(QStringLiteral("a.meta.json"), "a");
+    Fenn fenn(Varn::all(ids), world.workspace, Fenn::Scanning::onWorkerOnceAsked);
+    QCOMPARE(fenn.installed().keys(), QStringList{QStringLiteral("kestrum")});
+    QVERIFY(!fenn.scanning()); // none started: one runs from its start until it is taken in
+    QVERIFY(!fenn.scanned());
+    QVERIFY(fenn.nights().isEmpty());
+
+    fenn.reload();
+    QVERIFY(fenn.scanning());
+    QTRY_VERIFY(fenn.scanned());
     QCOMPARE(fenn.nights().size(), 1);
 }
 
