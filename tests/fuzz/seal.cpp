@@ -9,6 +9,7 @@
 // Verification must never fault; a tree sealed and left alone (or changed and
 // changed back) must pass, and one that differs from the sealed tree must fail.
 
+#include "FolderImage.h"
 #include "FuzzSupport.h"
 
 #include "fennkit/Base64.h"
@@ -18,7 +19,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <map>
+#include <optional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -87,36 +88,13 @@ mode_t octal(const std::string& text, mode_t fallback)
     }
 }
 
-std::string readAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// What the seal covers of every item, by its path in the bundle: its type,
-// its permissions, and a file's bytes or a symlink's target.
-std::map<std::string, std::string> tree()
-{
-    std::map<std::string, std::string> items;
-    std::error_code error, unreadable;
-    for (fs::recursive_directory_iterator it(bundle(), error), end; !error && it != end; it.increment(error)) {
-        struct stat status {};
-        if (::lstat(it->path().c_str(), &status) != 0)
-            continue;
-        std::string item = std::to_string(status.st_mode & S_IFMT) + ' ' + std::to_string(status.st_mode & 0777) + ' ';
-        if (S_ISREG(status.st_mode))
-            item += readAll(it->path());
-        else if (S_ISLNK(status.st_mode))
-            item += fs::read_symlink(it->path(), unreadable).string();
-        items.emplace(it->path().lexically_relative(bundle()).string(), std::move(item));
-    }
-    return items;
-}
-
 struct Run {
     bool sealed = false;    // the last "!" succeeded
     bool unknown = false;   // the signature file was rewritten since: no verdict expected
-    std::map<std::string, std::string> sealedTree; // as the last "!" left it
+    // As the last "!" left it, taken just before the first line after it that
+    // may change the tree: an input that changes nothing after its seal (most
+    // of them) reads the tree no time at all.
+    std::optional<Fuzz::FolderImage> sealedTree;
 
     void apply(const std::string& line)
     {
@@ -128,12 +106,15 @@ struct Run {
                 BundleSeal::write(bundle(), seed);
                 sealed = true;
                 unknown = false;
-                sealedTree = tree();
+                sealedTree.reset();
             } catch (const std::exception&) {
                 sealed = false;
             }
             return;
         }
+        // Any other line may change the tree, if only by the parent folders place() makes.
+        if (sealed && !unknown && !sealedTree)
+            sealedTree = Fuzz::FolderImage::of(bundle());
         const std::string rest = line.size() > 2 ? line.substr(2) : std::string();
         if (command == 'S') {
             writeSeal(rest, Base64::encode(Ed25519::sign(rest, seed)));
@@ -212,16 +193,17 @@ struct Run {
     }
 
     // Whether the tree now differs from the one sealed: a change undone is none.
-    bool changed() const { return tree() != sealedTree; }
+    bool changed() const { return sealedTree && Fuzz::FolderImage::of(bundle()) != *sealedTree; }
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::error_code ignored;
-    fs::remove_all(bundle(), ignored);
-    fs::create_directories(bundle());
+    // The bundle folder itself stays: no line can name or change it.
+    static const bool made = fs::create_directories(bundle());
+    (void)made;
+    Fuzz::empty(bundle());
 
     Run run;
     std::istringstream lines(std::string(reinterpret_cast<const char*>(data), size));
