@@ -69,7 +69,7 @@ SealEntry entryFor(const BundleTree::Node& node, FileDigest& digest)
         entry.mode = node.mode;
         entry.size = node.size;
         const Fd file = BundleTree::openFile(node);
-        entry.sha256 = FileDigest::hex(digest.ofDescriptor(file.get(), entry.path));
+        entry.sha256 = FileDigest::hex(digest.ofDescriptor(file.get(), entry.path, node.size));
         break;
     }
     case BundleTree::Type::symlink:
