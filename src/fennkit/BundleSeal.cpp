@@ -82,13 +82,12 @@ SealEntry entryFor(const BundleTree::Node& node, FileDigest& digest)
     return entry;
 }
 
-void writeOne(const std::filesystem::path& bundle, std::span<const unsigned char> privateKey)
+void writeOne(const std::filesystem::path& bundle, std::span<const unsigned char> privateKey, FileDigest& digest)
 {
     requireFolder(bundle / "Contents", false);
     requireFolder(bundle / Seal::folder, true);
     const Fd root = BundleTree::openRoot(bundle);
     Seal seal;
-    FileDigest digest;
     BundleTree::walk(root.get(), [&](const BundleTree::Node& node) {
         if (!isOwnSealFile(node.path))
             seal.entries.push_back(entryFor(node, digest));
@@ -154,16 +153,18 @@ void BundleSeal::write(const std::filesystem::path& bundle, std::span<const unsi
     if (privateKey.size() != Ed25519::seedSize)
         throw std::invalid_argument("an Ed25519 private key is 32 bytes, this one is "
                                     + std::to_string(privateKey.size()));
+    // One digest (and its buffer) for every bundle sealed here.
+    FileDigest digest;
     if (nested == Nested::reseal) {
         for (const std::string& path : nestedBundles(bundle)) {
             try {
-                writeOne(bundle / path, privateKey);
+                writeOne(bundle / path, privateKey, digest);
             } catch (const std::runtime_error& error) {
                 throw std::runtime_error(path + ": " + error.what());
             }
         }
     }
-    writeOne(bundle, privateKey);
+    writeOne(bundle, privateKey, digest);
 }
 
 SealResult BundleSeal::verify(const std::filesystem::path& bundle, const std::vector<std::string>& trustedKeys)
