@@ -15,10 +15,19 @@ std::string_view parentOf(std::string_view path)
 }
 
 // JSON's escaping of the text, as nlohmann::json dumps it (UTF-8 kept, and a
-// type_error for bytes that are not UTF-8).
+// type_error for bytes that are not UTF-8). Printable ASCII without a quote or
+// backslash, nearly every path and all digests, needs none and is copied.
 void appendQuoted(std::string& text, const std::string& value)
 {
-    text += nlohmann::json(value).dump();
+    const bool plain = std::all_of(value.begin(), value.end(),
+                                   [](char c) { return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\'; });
+    if (!plain) {
+        text += nlohmann::json(value).dump();
+        return;
+    }
+    text += '"';
+    text += value;
+    text += '"';
 }
 
 } // namespace
