@@ -50,12 +50,23 @@ inline const std::filesystem::path& scratch()
     return folder;
 }
 
+// Straight to the descriptor: an ofstream allocates (and the address
+// sanitizer fills) a buffer for every file, a dozen times an input.
 inline void writeFile(const std::filesystem::path& path, std::string_view bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    if (!out)
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
         fail("cannot write a scratch file");
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (count <= 0) {
+            ::close(fd);
+            fail("cannot write a scratch file");
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    ::close(fd);
 }
 
 // Removes everything in an open folder, never following a symlink: one
