@@ -20,9 +20,22 @@ namespace Fuzz {
 
 class FolderImage {
 public:
-    static FolderImage of(const std::filesystem::path& folder)
+    static FolderImage of(const std::filesystem::path& folder) { return take(folder, false); }
+
+    // The same, everything in the folder removed once it is read: the last
+    // image of an input and the emptying for the next in one walk.
+    static FolderImage emptied(const std::filesystem::path& folder) { return take(folder, true); }
+
+    bool operator==(const FolderImage& other) const { return items_ == other.items_; }
+
+private:
+    std::map<std::string, std::string> items_;
+    bool remove_ = false;
+
+    static FolderImage take(const std::filesystem::path& folder, bool remove)
     {
         FolderImage image;
+        image.remove_ = remove;
         const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
             image.add(fd, {});
@@ -30,11 +43,6 @@ public:
         }
         return image;
     }
-
-    bool operator==(const FolderImage&) const = default;
-
-private:
-    std::map<std::string, std::string> items_;
 
     static std::string describe(const struct stat& status)
     {
@@ -68,6 +76,8 @@ private:
                 add(fd, path + '/');
             if (fd >= 0)
                 ::close(fd);
+            if (remove_)
+                ::unlinkat(folderFd, entry.name.c_str(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0);
         }
     }
 

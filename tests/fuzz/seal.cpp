@@ -192,15 +192,17 @@ struct Run {
         Fuzz::writeFile(folder / "seal.json.sig", signature);
     }
 
-    // Whether the tree now differs from the one sealed: a change undone is none.
-    bool changed() const { return sealedTree && Fuzz::FolderImage::of(bundle()) != *sealedTree; }
+    // Whether the tree now differs from the one sealed: a change undone is
+    // none. The tree is emptied for the next input on the way.
+    bool changedEmptying() const { return sealedTree && Fuzz::FolderImage::emptied(bundle()) != *sealedTree; }
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // The bundle folder itself stays: no line can name or change it.
+    // The bundle folder itself stays: no line can name or change it. Nearly
+    // empty already when the last input compared its tree at the end.
     static const bool made = fs::create_directories(bundle());
     (void)made;
     Fuzz::empty(bundle());
@@ -213,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const SealResult result = BundleSeal::verify(bundle(), trusted());
     if (run.sealed && !run.unknown) {
-        const bool changed = run.changed();
+        const bool changed = run.changedEmptying();
         if (!changed && !result.passed)
             Fuzz::fail(("a sealed bundle left alone failed: " + result.reason).c_str());
         if (changed && result.passed)
