@@ -58,16 +58,19 @@ std::vector<std::string> components(std::string_view path)
 }
 
 // The item's place inside the bundle, its parents made as real folders; empty
-// when the path is unusable or would pass through a symlink or a file.
-fs::path place(std::string_view path)
+// when the path is unusable or would pass through a symlink or a file. Plain
+// strings: every line of every input comes through here, and std::filesystem
+// paths cost an allocation and a parse at each step.
+std::string place(std::string_view path)
 {
     const auto parts = components(path);
     for (const std::string& part : parts)
         if (part.empty() || part == "." || part == ".." || part.find('\0') != std::string::npos)
             return {};
-    fs::path at = bundle();
+    std::string at = bundle().string();
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        at /= parts[i];
+        at += '/';
+        at += parts[i];
         struct stat status {};
         if (::lstat(at.c_str(), &status) != 0) {
             if (::mkdir(at.c_str(), 0755) != 0)
@@ -76,7 +79,7 @@ fs::path place(std::string_view path)
             return {};
         }
     }
-    return at / parts.back();
+    return at + '/' + parts.back();
 }
 
 mode_t octal(const std::string& text, mode_t fallback)
@@ -127,10 +130,11 @@ struct Run {
         std::istringstream words(rest);
         std::string path;
         words >> path;
-        const fs::path at = place(path);
+        const std::string at = place(path);
         if (at.empty())
             return;
-        if (at == bundle() / "Contents/_CodeSignature/seal.json.sig")
+        static const std::string signature = (bundle() / "Contents/_CodeSignature/seal.json.sig").string();
+        if (at == signature)
             unknown = true;
         struct stat status {};
         const bool exists = ::lstat(at.c_str(), &status) == 0;
@@ -183,9 +187,10 @@ struct Run {
 
     void writeSeal(const std::optional<std::string>& listing, const std::string& signature)
     {
-        const fs::path folder = place("Contents/_CodeSignature/x").parent_path();
-        if (folder.empty())
+        const std::string placed = place("Contents/_CodeSignature/x");
+        if (placed.empty())
             return;
+        const fs::path folder = fs::path(placed).parent_path();
         unknown = true;
         if (listing)
             Fuzz::writeFile(folder / "seal.json", *listing);
