@@ -62,7 +62,7 @@ void writeOne(const std::filesystem::path& bundle, SealSource& source, const std
     const std::string prefix = whole ? std::string() : path + "/";
     requireFolder(at / "Contents", false);
     if (requireFolder(at / Seal::folder, true))
-        source.refresh(prefix + std::string(Seal::folder));
+        source.refresh(prefix + "Contents", {"_CodeSignature"});
     Seal seal;
     seal.entries = source.entriesOf(path);
     seal.sort();
@@ -70,10 +70,8 @@ void writeOne(const std::filesystem::path& bundle, SealSource& source, const std
         throw std::runtime_error(*escape);
     const std::string listing = seal.toText();
     SealFiles::write(at, listing, Base64::encode(Ed25519::sign(listing, privateKey)));
-    if (!whole) {
-        source.refresh(prefix + std::string(Seal::listingPath));
-        source.refresh(prefix + std::string(Seal::signaturePath));
-    }
+    if (!whole)
+        source.refresh(prefix + std::string(Seal::folder), {Seal::listingName, Seal::signatureName});
 }
 
 std::vector<std::string> nestedBundles(const SealSource& source)

@@ -39,7 +39,8 @@ public:
     static void walk(int rootFd, const Visitor& visit);
     // Describes `name` in an opened folder as the walk would (not following a
     // symlink; a symlink's target kept in `target`), `node.path` as the caller
-    // set it. False when there is no such item. Throws std::system_error.
+    // set it; the node views `name` and `target`, which must outlive it. False
+    // when there is no such item. Throws std::system_error.
     static bool describe(int folderFd, const std::string& name, Node& node, std::string& target);
     // Opens a visited regular file for reading, refusing anything that is no
     // longer that same regular file. Throws std::system_error.

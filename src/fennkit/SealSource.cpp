@@ -109,34 +109,30 @@ std::vector<SealEntry> SealSource::entriesOf(std::string_view bundlePath) const
     return entries;
 }
 
-void SealSource::refresh(const std::string& path)
+void SealSource::refresh(const std::string& folder, std::initializer_list<std::string_view> names)
 {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    Fd opened;
-    if (!folder.empty()) {
-        int error = 0;
-        opened = BundleTree::openBelow(rootFd_, folder, true, error);
-        if (!opened.valid())
-            throw std::system_error(error, std::generic_category(), folder);
-    }
-    const int folderFd = folder.empty() ? rootFd_ : opened.get();
-
-    const auto at = std::lower_bound(items_.begin(), items_.end(), path,
-                                     [](const Item& item, const std::string& p) { return inWalkOrder(item.path, p); });
-    const bool known = at != items_.end() && at->path == path;
-    BundleTree::Node node;
-    node.path = path;
-    std::string target;
-    if (!BundleTree::describe(folderFd, name, node, target)) {
+    int error = 0;
+    const Fd opened = BundleTree::openBelow(rootFd_, folder, true, error);
+    if (!opened.valid())
+        throw std::system_error(error, std::generic_category(), folder);
+    for (const std::string_view view : names) {
+        const std::string name(view); // the node below keeps a view of it
+        const std::string path = folder + "/" + name;
+        const auto at = std::lower_bound(items_.begin(), items_.end(), path,
+                                         [](const Item& item, const std::string& p) { return inWalkOrder(item.path, p); });
+        const bool known = at != items_.end() && at->path == path;
+        BundleTree::Node node;
+        node.path = path;
+        std::string target;
+        if (!BundleTree::describe(opened.get(), name, node, target)) {
+            if (known)
+                items_.erase(at);
+            continue;
+        }
+        Item item = itemOf(node);
         if (known)
-            items_.erase(at);
-        return;
+            *at = std::move(item);
+        else
+            items_.insert(at, std::move(item));
     }
-    Item item = itemOf(node);
-    if (known)
-        *at = std::move(item);
-    else
-        items_.insert(at, std::move(item));
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,10 +43,10 @@ public:
     // first item, in walk order, that cannot be sealed.
     std::vector<SealEntry> entriesOf(std::string_view bundlePath) const;
 
-    // Takes the item at `path` again from the disk (without following a
-    // symlink), or drops it when it is gone. Throws std::system_error when its
-    // folder cannot be opened.
-    void refresh(const std::string& path);
+    // Takes the items `names` in the folder at `folder` again from the disk
+    // (without following a symlink), or drops those that are gone. Throws
+    // std::system_error when the folder cannot be opened.
+    void refresh(const std::string& folder, std::initializer_list<std::string_view> names);
 
 private:
     struct Item {
