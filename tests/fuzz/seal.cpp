@@ -96,10 +96,13 @@ struct Run {
     bool unknown = false;   // the signature file was rewritten since: no verdict expected
     // As the last "!" left it, taken just before the first line after it that
     // may change the tree: an input that changes nothing after its seal (most
-    // of them) reads the tree no time at all.
+    // of them) reads the tree no time at all. Only the input's last "!" line
+    // can lead to a verdict (a later one that fails leaves none), so no image
+    // is taken before it.
     std::optional<Fuzz::FolderImage> sealedTree;
+    std::size_t lastSealLine = 0;
 
-    void apply(const std::string& line)
+    void apply(const std::string& line, std::size_t number)
     {
         if (line.empty())
             return;
@@ -116,7 +119,7 @@ struct Run {
             return;
         }
         // Any other line may change the tree, if only by the parent folders place() makes.
-        if (sealed && !unknown && !sealedTree)
+        if (sealed && !unknown && !sealedTree && number > lastSealLine)
             sealedTree = Fuzz::FolderImage::of(bundle());
         const std::string rest = line.size() > 2 ? line.substr(2) : std::string();
         if (command == 'S') {
@@ -212,11 +215,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)made;
     Fuzz::empty(bundle());
 
+    std::istringstream text(std::string(reinterpret_cast<const char*>(data), size));
+    std::vector<std::string> lines;
+    for (std::string line; lines.size() < 64 && std::getline(text, line);)
+        lines.push_back(std::move(line));
     Run run;
-    std::istringstream lines(std::string(reinterpret_cast<const char*>(data), size));
-    std::string line;
-    for (int n = 0; n < 64 && std::getline(lines, line); ++n)
-        run.apply(line);
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        if (lines[n].starts_with('!'))
+            run.lastSealLine = n;
+    }
+    for (std::size_t n = 0; n < lines.size(); ++n)
+        run.apply(lines[n], n);
 
     const SealResult result = BundleSeal::verify(bundle(), trusted());
     if (run.sealed && !run.unknown) {
