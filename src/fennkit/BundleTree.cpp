@@ -47,69 +47,109 @@ class Walker {
 public:
     explicit Walker(const BundleTree::Visitor& visit) : visit_(visit) {}
 
-    void folder(int fd, int depth)
+    // `ownFd`: the descriptor was opened by the walk for this folder alone, so
+    // its reading position is the walk's to use up.
+    void folder(int fd, int depth, bool ownFd)
     {
         if (depth > maximumDepth)
             throwErrno(ELOOP, path_ + " (folders nested too deeply)");
-        for (const std::string& name : namesIn(fd)) {
+        for (const Entry& entry : entriesIn(fd, ownFd)) {
+            const std::string& name = entry.name;
             const std::size_t parentLength = path_.size();
             if (!path_.empty())
                 path_ += '/';
             path_ += name;
-
-            struct stat status;
-            if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-                throwErrno(errno, path_);
-            BundleTree::Node node;
-            fill(node, status);
-            node.path = path_;
-            node.name = name;
-            node.parentFd = fd;
-            if (node.type == BundleTree::Type::symlink)
-                node.target = readLink(fd, name, status);
-            visit_(node);
-            if (node.type == BundleTree::Type::directory) {
-                const Fd child(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-                struct stat opened;
-                if (!child.valid() || ::fstat(child.get(), &opened) != 0)
-                    throwErrno(errno, path_);
-                if (opened.st_dev != status.st_dev || opened.st_ino != status.st_ino)
-                    throwErrno(ESTALE, path_);
-                folder(child.get(), depth + 1);
-            }
+            if (entry.type != DT_DIR || !openedFolder(fd, name, depth))
+                item(fd, name, depth);
             path_.resize(parentLength);
         }
     }
 
 private:
+    struct Entry {
+        std::string name;
+        unsigned char type; // as the folder records it, DT_UNKNOWN when it does not
+    };
+
     std::string path_; // empty at the bundle folder
 
-    std::vector<std::string> namesIn(int fd)
+    // A folder the listing names as one is opened straight away (without
+    // following a symlink) and described by its own descriptor: no stat of the
+    // name, and what is visited is by construction what is walked. False, with
+    // nothing visited, when it cannot be opened as a folder; item() then
+    // reports it as before.
+    bool openedFolder(int fd, const std::string& name, int depth)
     {
-        // A fresh open file description: a dup() would share, and use up, the
-        // reading position of the folder descriptor for any later walk.
-        const int copy = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
-        if (!dir) {
-            const int error = errno;
-            if (copy >= 0)
-                ::close(copy);
-            throwErrno(error, path_.empty() ? "." : path_);
+        const Fd child(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat status;
+        if (!child.valid() || ::fstat(child.get(), &status) != 0)
+            return false;
+        visit(fd, name, status);
+        folder(child.get(), depth + 1, true);
+        return true;
+    }
+
+    void item(int fd, const std::string& name, int depth)
+    {
+        struct stat status;
+        if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            throwErrno(errno, path_);
+        visit(fd, name, status);
+        if (S_ISDIR(status.st_mode)) {
+            const Fd child(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            struct stat opened;
+            if (!child.valid() || ::fstat(child.get(), &opened) != 0)
+                throwErrno(errno, path_);
+            if (opened.st_dev != status.st_dev || opened.st_ino != status.st_ino)
+                throwErrno(ESTALE, path_);
+            folder(child.get(), depth + 1, true);
         }
-        std::vector<std::string> names;
-        errno = 0;
-        while (const dirent* item = ::readdir(dir)) {
-            const std::string_view name = item->d_name;
-            if (name != "." && name != "..")
-                names.emplace_back(name);
-            errno = 0;
+    }
+
+    void visit(int fd, const std::string& name, const struct stat& status)
+    {
+        BundleTree::Node node;
+        fill(node, status);
+        node.path = path_;
+        node.name = name;
+        node.parentFd = fd;
+        if (node.type == BundleTree::Type::symlink)
+            node.target = readLink(fd, name, status);
+        visit_(node);
+    }
+
+    std::vector<Entry> entriesIn(int fd, bool ownFd)
+    {
+        // The caller's descriptor gets a fresh open file description: a dup()
+        // would share, and use up, its reading position for any later walk.
+        Fd copy;
+        if (!ownFd) {
+            copy = Fd(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!copy.valid())
+                throwErrno(errno, path_.empty() ? "." : path_);
+            fd = copy.get();
         }
-        const int error = errno;
-        ::closedir(dir);
-        if (error != 0)
-            throwErrno(error, path_.empty() ? "." : path_);
-        std::sort(names.begin(), names.end());
-        return names;
+        // getdents64 itself, into a buffer on the stack: readdir costs an
+        // fcntl and a 32 KiB allocation for every folder. The buffer is gone
+        // before the walk goes deeper.
+        alignas(8) char buffer[4096];
+        std::vector<Entry> entries;
+        for (;;) {
+            const ssize_t length = ::getdents64(fd, buffer, sizeof buffer);
+            if (length < 0)
+                throwErrno(errno, path_.empty() ? "." : path_);
+            if (length == 0)
+                break;
+            for (ssize_t at = 0; at < length;) {
+                const auto* record = reinterpret_cast<const dirent64*>(buffer + at);
+                at += record->d_reclen;
+                const std::string_view name = record->d_name;
+                if (name != "." && name != "..")
+                    entries.push_back({std::string(name), record->d_type});
+            }
+        }
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+        return entries;
     }
 
     std::string_view readLink(int fd, const std::string& name, const struct stat& status)
@@ -154,7 +194,31 @@ void BundleTree::walk(int rootFd, const Visitor& visit)
     root.name = ".";
     visit(root);
     Walker walker(visit);
-    walker.folder(rootFd, 0);
+    walker.folder(rootFd, 0, false);
+}
+
+bool BundleTree::describe(int folderFd, const std::string& name, Node& node, std::string& target)
+{
+    struct stat status;
+    if (::fstatat(folderFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return false;
+        throwErrno(errno, node.path);
+    }
+    fill(node, status);
+    node.name = name;
+    node.parentFd = folderFd;
+    if (node.type == Type::symlink) {
+        target.resize(static_cast<std::size_t>(status.st_size) + 1);
+        const ssize_t length = ::readlinkat(folderFd, name.c_str(), target.data(), target.size());
+        if (length < 0)
+            throwErrno(errno, node.path);
+        if (static_cast<std::size_t>(length) >= target.size())
+            throwErrno(ESTALE, node.path); // the link changed under us
+        target.resize(static_cast<std::size_t>(length));
+        node.target = target;
+    }
+    return true;
 }
 
 Fd BundleTree::openFile(const Node& node)

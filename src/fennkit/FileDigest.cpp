@@ -55,11 +55,16 @@ FileDigest::Bytes FileDigest::ofFile(const std::filesystem::path& path)
 
 void FileDigest::reserveFor(int fd)
 {
-    constexpr std::size_t smallest = 64 * 1024;
-    std::size_t wanted = chunkSize; // a pipe, or a size unknown
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0)
-        wanted = std::clamp(static_cast<std::size_t>(status.st_size), smallest, chunkSize);
+    const bool sized = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0;
+    reserve(sized ? status.st_size : -1);
+}
+
+// -1: a pipe, or a size unknown.
+void FileDigest::reserve(std::int64_t size)
+{
+    constexpr std::size_t smallest = 64 * 1024;
+    const std::size_t wanted = size < 0 ? chunkSize : std::clamp(static_cast<std::size_t>(size), smallest, chunkSize);
     if (wanted > capacity_) {
         buffer_ = std::make_unique_for_overwrite<unsigned char[]>(wanted);
         capacity_ = wanted;
@@ -68,9 +73,20 @@ void FileDigest::reserveFor(int fd)
 
 FileDigest::Bytes FileDigest::ofDescriptor(int fd, const std::string& nameForErrors)
 {
+    reserveFor(fd);
+    return digestOf(fd, nameForErrors);
+}
+
+FileDigest::Bytes FileDigest::ofDescriptor(int fd, const std::string& nameForErrors, std::int64_t size)
+{
+    reserve(size);
+    return digestOf(fd, nameForErrors);
+}
+
+FileDigest::Bytes FileDigest::digestOf(int fd, const std::string& nameForErrors)
+{
     if (EVP_DigestInit_ex2(context_, md_, nullptr) != 1)
         throw std::runtime_error("SHA-256 could not start");
-    reserveFor(fd);
     for (;;) {
         const ssize_t count = ::read(fd, buffer_.get(), capacity_);
         if (count < 0) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,9 +24,12 @@ public:
     FileDigest(const FileDigest&) = delete;
     FileDigest& operator=(const FileDigest&) = delete;
 
-    // Both throw std::system_error with the OS error when opening or reading fails.
+    // All throw std::system_error with the OS error when opening or reading fails.
     Bytes ofFile(const std::filesystem::path& path);
     Bytes ofDescriptor(int fd, const std::string& nameForErrors);
+    // The same for a regular file whose size the caller has just stat'ed (it
+    // only sizes the buffer; the whole file is read whatever it is).
+    Bytes ofDescriptor(int fd, const std::string& nameForErrors, std::int64_t size);
 
     static Bytes ofBytes(const void* data, std::size_t size);
     static std::string hex(const Bytes& digest);
@@ -34,6 +38,9 @@ private:
     // Grown to the largest file read so far, up to chunkSize: the digests of
     // a bundle of small files never need 4 MiB.
     void reserveFor(int fd);
+    void reserve(std::int64_t size);
+    // Reads the descriptor to its end into the buffer reserved.
+    Bytes digestOf(int fd, const std::string& nameForErrors);
 
     evp_md_st* md_ = nullptr;
     evp_md_ctx_st* context_ = nullptr;

@@ -14,6 +14,22 @@ std::string_view parentOf(std::string_view path)
     return slash == std::string_view::npos ? std::string_view(".") : path.substr(0, slash);
 }
 
+// JSON's escaping of the text, as nlohmann::json dumps it (UTF-8 kept, and a
+// type_error for bytes that are not UTF-8). Printable ASCII without a quote or
+// backslash, nearly every path and all digests, needs none and is copied.
+void appendQuoted(std::string& text, const std::string& value)
+{
+    const bool plain = std::all_of(value.begin(), value.end(),
+                                   [](char c) { return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\'; });
+    if (!plain) {
+        text += nlohmann::json(value).dump();
+        return;
+    }
+    text += '"';
+    text += value;
+    text += '"';
+}
+
 } // namespace
 
 Seal Seal::fromText(std::string_view text)
@@ -52,20 +68,32 @@ Seal Seal::fromText(std::string_view text)
 std::string Seal::toText() const
 {
     // One entry a line, keys in reading order: a listing a person can diff.
+    // Each line is what an ordered_json of those keys dumps; it is written
+    // directly because building that object was most of a small seal's cost.
     std::string text = "{\n \"format\": " + std::to_string(format) + ",\n \"entries\": [";
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const SealEntry& entry = entries[i];
-        nlohmann::ordered_json line {{"path", entry.path}, {"type", SealEntry::kindName(entry.kind)}};
+        text += i == 0 ? "\n  " : ",\n  ";
+        text += "{\"path\":";
+        appendQuoted(text, entry.path);
+        text += ",\"type\":\"";
+        text += SealEntry::kindName(entry.kind);
+        text += '"';
         if (entry.kind == SealEntry::Kind::symlink) {
-            line["target"] = entry.target;
+            text += ",\"target\":";
+            appendQuoted(text, entry.target);
         } else {
-            line["mode"] = SealEntry::modeText(entry.mode);
+            text += ",\"mode\":\"";
+            text += SealEntry::modeText(entry.mode);
+            text += '"';
         }
         if (entry.kind == SealEntry::Kind::file) {
-            line["size"] = entry.size;
-            line["sha256"] = entry.sha256;
+            text += ",\"size\":";
+            text += std::to_string(entry.size);
+            text += ",\"sha256\":";
+            appendQuoted(text, entry.sha256);
         }
-        text += (i == 0 ? "\n  " : ",\n  ") + line.dump();
+        text += '}';
     }
     return text + "\n ]\n}\n";
 }

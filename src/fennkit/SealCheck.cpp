@@ -89,7 +89,7 @@ void SealCheck::check(const BundleTree::Node& node, bool hashContents)
             throw SealFailure(at("changed file", sealed.path));
         if (hashContents) {
             const Fd file = BundleTree::openFile(node);
-            if (!sameDigest(digest_.ofDescriptor(file.get(), sealed.path), sealed.sha256))
+            if (!sameDigest(digest_.ofDescriptor(file.get(), sealed.path, node.size), sealed.sha256))
                 throw SealFailure(at("changed file", sealed.path));
         }
     }

@@ -21,10 +21,15 @@ SealFailure cannotRead(const std::string& path, int error)
     return SealFailure("cannot read " + path + ": " + std::generic_category().message(error));
 }
 
-std::string readPlainFile(int folderFd, const std::string& path)
+// `name` in the opened seal folder, or the error that opening that folder met.
+std::string readPlainFile(const Fd& sealFolder, int folderError, std::string_view name, const std::string& path)
 {
-    int error = 0;
-    const Fd file = BundleTree::openBelow(folderFd, path, false, error);
+    int error = folderError;
+    Fd file;
+    if (sealFolder.valid()) {
+        file = Fd(::openat(sealFolder.get(), std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        error = file.valid() ? 0 : errno;
+    }
     if (!file.valid()) {
         if (error == ENOENT)
             throw SealFailure("not sealed: no " + path);
@@ -77,9 +82,13 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes)
 SealFiles::Content SealFiles::read(int folderFd, std::string_view bundlePath)
 {
     const std::string prefix = bundlePath == "." ? std::string() : std::string(bundlePath) + "/";
+    // The folder is opened (no symlink followed) once for both files; a
+    // failure there is reported for the listing, as opening it would.
+    int folderError = 0;
+    const Fd sealFolder = BundleTree::openBelow(folderFd, prefix + std::string(Seal::folder), true, folderError);
     Content content;
-    content.listing = readPlainFile(folderFd, prefix + std::string(Seal::listingPath));
-    content.signature = readPlainFile(folderFd, prefix + std::string(Seal::signaturePath));
+    content.listing = readPlainFile(sealFolder, folderError, Seal::listingName, prefix + std::string(Seal::listingPath));
+    content.signature = readPlainFile(sealFolder, folderError, Seal::signatureName, prefix + std::string(Seal::signaturePath));
     return content;
 }
 

@@ -9,6 +9,7 @@
 // Verification must never fault; a tree sealed and left alone (or changed and
 // changed back) must pass, and one that differs from the sealed tree must fail.
 
+#include "FolderImage.h"
 #include "FuzzSupport.h"
 
 #include "fennkit/Base64.h"
@@ -18,7 +19,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <map>
+#include <optional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -57,16 +58,19 @@ std::vector<std::string> components(std::string_view path)
 }
 
 // The item's place inside the bundle, its parents made as real folders; empty
-// when the path is unusable or would pass through a symlink or a file.
-fs::path place(std::string_view path)
+// when the path is unusable or would pass through a symlink or a file. Plain
+// strings: every line of every input comes through here, and std::filesystem
+// paths cost an allocation and a parse at each step.
+std::string place(std::string_view path)
 {
     const auto parts = components(path);
     for (const std::string& part : parts)
         if (part.empty() || part == "." || part == ".." || part.find('\0') != std::string::npos)
             return {};
-    fs::path at = bundle();
+    std::string at = bundle().string();
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        at /= parts[i];
+        at += '/';
+        at += parts[i];
         struct stat status {};
         if (::lstat(at.c_str(), &status) != 0) {
             if (::mkdir(at.c_str(), 0755) != 0)
@@ -75,7 +79,7 @@ fs::path place(std::string_view path)
             return {};
         }
     }
-    return at / parts.back();
+    return at + '/' + parts.back();
 }
 
 mode_t octal(const std::string& text, mode_t fallback)
@@ -87,38 +91,18 @@ mode_t octal(const std::string& text, mode_t fallback)
     }
 }
 
-std::string readAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// What the seal covers of every item, by its path in the bundle: its type,
-// its permissions, and a file's bytes or a symlink's target.
-std::map<std::string, std::string> tree()
-{
-    std::map<std::string, std::string> items;
-    std::error_code error, unreadable;
-    for (fs::recursive_directory_iterator it(bundle(), error), end; !error && it != end; it.increment(error)) {
-        struct stat status {};
-        if (::lstat(it->path().c_str(), &status) != 0)
-            continue;
-        std::string item = std::to_string(status.st_mode & S_IFMT) + ' ' + std::to_string(status.st_mode & 0777) + ' ';
-        if (S_ISREG(status.st_mode))
-            item += readAll(it->path());
-        else if (S_ISLNK(status.st_mode))
-            item += fs::read_symlink(it->path(), unreadable).string();
-        items.emplace(it->path().lexically_relative(bundle()).string(), std::move(item));
-    }
-    return items;
-}
-
 struct Run {
     bool sealed = false;    // the last "!" succeeded
     bool unknown = false;   // the signature file was rewritten since: no verdict expected
-    std::map<std::string, std::string> sealedTree; // as the last "!" left it
+    // As the last "!" left it, taken just before the first line after it that
+    // may change the tree: an input that changes nothing after its seal (most
+    // of them) reads the tree no time at all. Only the input's last "!" line
+    // can lead to a verdict (a later one that fails leaves none), so no image
+    // is taken before it.
+    std::optional<Fuzz::FolderImage> sealedTree;
+    std::size_t lastSealLine = 0;
 
-    void apply(const std::string& line)
+    void apply(const std::string& line, std::size_t number)
     {
         if (line.empty())
             return;
@@ -128,12 +112,15 @@ struct Run {
                 BundleSeal::write(bundle(), seed);
                 sealed = true;
                 unknown = false;
-                sealedTree = tree();
+                sealedTree.reset();
             } catch (const std::exception&) {
                 sealed = false;
             }
             return;
         }
+        // Any other line may change the tree, if only by the parent folders place() makes.
+        if (sealed && !unknown && !sealedTree && number > lastSealLine)
+            sealedTree = Fuzz::FolderImage::of(bundle());
         const std::string rest = line.size() > 2 ? line.substr(2) : std::string();
         if (command == 'S') {
             writeSeal(rest, Base64::encode(Ed25519::sign(rest, seed)));
@@ -146,10 +133,11 @@ struct Run {
         std::istringstream words(rest);
         std::string path;
         words >> path;
-        const fs::path at = place(path);
+        const std::string at = place(path);
         if (at.empty())
             return;
-        if (at == bundle() / "Contents/_CodeSignature/seal.json.sig")
+        static const std::string signature = (bundle() / "Contents/_CodeSignature/seal.json.sig").string();
+        if (at == signature)
             unknown = true;
         struct stat status {};
         const bool exists = ::lstat(at.c_str(), &status) == 0;
@@ -202,36 +190,46 @@ struct Run {
 
     void writeSeal(const std::optional<std::string>& listing, const std::string& signature)
     {
-        const fs::path folder = place("Contents/_CodeSignature/x").parent_path();
-        if (folder.empty())
+        const std::string placed = place("Contents/_CodeSignature/x");
+        if (placed.empty())
             return;
+        const fs::path folder = fs::path(placed).parent_path();
         unknown = true;
         if (listing)
             Fuzz::writeFile(folder / "seal.json", *listing);
         Fuzz::writeFile(folder / "seal.json.sig", signature);
     }
 
-    // Whether the tree now differs from the one sealed: a change undone is none.
-    bool changed() const { return tree() != sealedTree; }
+    // Whether the tree now differs from the one sealed: a change undone is
+    // none. The tree is emptied for the next input on the way.
+    bool changedEmptying() const { return sealedTree && Fuzz::FolderImage::emptied(bundle()) != *sealedTree; }
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::error_code ignored;
-    fs::remove_all(bundle(), ignored);
-    fs::create_directories(bundle());
+    // The bundle folder itself stays: no line can name or change it. Nearly
+    // empty already when the last input compared its tree at the end.
+    static const bool made = fs::create_directories(bundle());
+    (void)made;
+    Fuzz::empty(bundle());
 
+    std::istringstream text(std::string(reinterpret_cast<const char*>(data), size));
+    std::vector<std::string> lines;
+    for (std::string line; lines.size() < 64 && std::getline(text, line);)
+        lines.push_back(std::move(line));
     Run run;
-    std::istringstream lines(std::string(reinterpret_cast<const char*>(data), size));
-    std::string line;
-    for (int n = 0; n < 64 && std::getline(lines, line); ++n)
-        run.apply(line);
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        if (lines[n].starts_with('!'))
+            run.lastSealLine = n;
+    }
+    for (std::size_t n = 0; n < lines.size(); ++n)
+        run.apply(lines[n], n);
 
     const SealResult result = BundleSeal::verify(bundle(), trusted());
     if (run.sealed && !run.unknown) {
-        const bool changed = run.changed();
+        const bool changed = run.changedEmptying();
         if (!changed && !result.passed)
             Fuzz::fail(("a sealed bundle left alone failed: " + result.reason).c_str());
         if (changed && result.passed)
