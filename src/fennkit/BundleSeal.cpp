@@ -7,7 +7,6 @@
 #include "fennkit/Seal.h"
 #include "fennkit/SealCheck.h"
 #include "fennkit/SealFiles.h"
-#include "fennkit/SealSource.h"
 #include "fennkit/SignedSeal.h"
 #include "fennkit/StrictJson.h"
 #include "fennkit/SymlinkCheck.h"
@@ -34,49 +33,80 @@ bool isOwnSealFile(std::string_view path)
     return path == Seal::listingPath || path == Seal::signaturePath;
 }
 
-// True when it had to be made.
-bool requireFolder(const std::filesystem::path& folder, bool create)
+void requireFolder(const std::filesystem::path& folder, bool create)
 {
     struct stat status;
     if (::lstat(folder.c_str(), &status) == 0) {
         if (!S_ISDIR(status.st_mode))
             throw std::runtime_error("not a folder: " + folder.string());
-        return false;
+        return;
     }
     if (!create || errno != ENOENT)
         throw std::runtime_error("not a bundle (no " + folder.filename().string() + " folder): "
                                  + folder.parent_path().string());
     if (::mkdir(folder.c_str(), 0755) != 0)
         throw std::system_error(errno, std::generic_category(), folder.string());
-    return true;
 }
 
-// Seals the bundle at `path` in the walked tree ("." for the walked bundle
-// itself) and takes what that changed back into the tree: a nested bundle's
-// seal files are items of the bundles around it.
-void writeOne(const std::filesystem::path& bundle, SealSource& source, const std::string& path,
-              std::span<const unsigned char> privateKey)
+SealEntry entryFor(const BundleTree::Node& node, FileDigest& digest)
 {
-    const bool whole = path == ".";
-    const std::filesystem::path at = whole ? bundle : bundle / path;
-    const std::string prefix = whole ? std::string() : path + "/";
-    requireFolder(at / "Contents", false);
-    if (requireFolder(at / Seal::folder, true))
-        source.refresh(prefix + "Contents", {"_CodeSignature"});
+    SealEntry entry;
+    entry.path = node.path;
+    if (node.type == BundleTree::Type::directory || node.type == BundleTree::Type::file) {
+        entry.mode = node.mode;
+        if (const std::string writable = SignedSeal::writableByOthers(entry); !writable.empty())
+            throw std::runtime_error(writable);
+    }
+    switch (node.type) {
+    case BundleTree::Type::directory:
+        entry.kind = SealEntry::Kind::directory;
+        entry.mode = node.mode;
+        break;
+    case BundleTree::Type::file: {
+        if (node.links != 1)
+            throw std::runtime_error("hard link: " + entry.path);
+        entry.kind = SealEntry::Kind::file;
+        entry.mode = node.mode;
+        entry.size = node.size;
+        const Fd file = BundleTree::openFile(node);
+        entry.sha256 = FileDigest::hex(digest.ofDescriptor(file.get(), entry.path, node.size));
+        break;
+    }
+    case BundleTree::Type::symlink:
+        entry.kind = SealEntry::Kind::symlink;
+        entry.target = node.target;
+        break;
+    case BundleTree::Type::other:
+        throw std::runtime_error("special file: " + entry.path);
+    }
+    return entry;
+}
+
+void writeOne(const std::filesystem::path& bundle, std::span<const unsigned char> privateKey, FileDigest& digest)
+{
+    requireFolder(bundle / "Contents", false);
+    requireFolder(bundle / Seal::folder, true);
+    const Fd root = BundleTree::openRoot(bundle);
     Seal seal;
-    seal.entries = source.entriesOf(path);
+    BundleTree::walk(root.get(), [&](const BundleTree::Node& node) {
+        if (!isOwnSealFile(node.path))
+            seal.entries.push_back(entryFor(node, digest));
+    });
     seal.sort();
     if (const auto escape = SymlinkCheck::firstEscape(seal))
         throw std::runtime_error(*escape);
     const std::string listing = seal.toText();
-    SealFiles::write(at, listing, Base64::encode(Ed25519::sign(listing, privateKey)));
-    if (!whole)
-        source.refresh(prefix + std::string(Seal::folder), {Seal::listingName, Seal::signatureName});
+    SealFiles::write(bundle, listing, Base64::encode(Ed25519::sign(listing, privateKey)));
 }
 
-std::vector<std::string> nestedBundles(const SealSource& source)
+std::vector<std::string> nestedBundles(const std::filesystem::path& bundle)
 {
-    std::vector<std::string> paths = source.folders(isNestedBundle);
+    std::vector<std::string> paths;
+    const Fd root = BundleTree::openRoot(bundle);
+    BundleTree::walk(root.get(), [&paths](const BundleTree::Node& node) {
+        if (node.type == BundleTree::Type::directory && isNestedBundle(node.path))
+            paths.emplace_back(node.path);
+    });
     // Deepest first, so every seal covers the finished seals of the bundles inside it.
     std::stable_sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
         return std::count(a.begin(), a.end(), '/') > std::count(b.begin(), b.end(), '/');
@@ -123,26 +153,18 @@ void BundleSeal::write(const std::filesystem::path& bundle, std::span<const unsi
     if (privateKey.size() != Ed25519::seedSize)
         throw std::invalid_argument("an Ed25519 private key is 32 bytes, this one is "
                                     + std::to_string(privateKey.size()));
-    // One walk, and each file hashed once, for every seal written here.
+    // One digest (and its buffer) for every bundle sealed here.
     FileDigest digest;
-    if (nested == Nested::keep) {
-        requireFolder(bundle / "Contents", false);
-        requireFolder(bundle / Seal::folder, true);
-        const Fd root = BundleTree::openRoot(bundle);
-        SealSource source(root.get(), digest);
-        writeOne(bundle, source, ".", privateKey);
-        return;
-    }
-    const Fd root = BundleTree::openRoot(bundle);
-    SealSource source(root.get(), digest);
-    for (const std::string& path : nestedBundles(source)) {
-        try {
-            writeOne(bundle, source, path, privateKey);
-        } catch (const std::runtime_error& error) {
-            throw std::runtime_error(path + ": " + error.what());
+    if (nested == Nested::reseal) {
+        for (const std::string& path : nestedBundles(bundle)) {
+            try {
+                writeOne(bundle / path, privateKey, digest);
+            } catch (const std::runtime_error& error) {
+                throw std::runtime_error(path + ": " + error.what());
+            }
         }
     }
-    writeOne(bundle, source, ".", privateKey);
+    writeOne(bundle, privateKey, digest);
 }
 
 SealResult BundleSeal::verify(const std::filesystem::path& bundle, const std::vector<std::string>& trustedKeys)

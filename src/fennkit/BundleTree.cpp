@@ -197,30 +197,6 @@ void BundleTree::walk(int rootFd, const Visitor& visit)
     walker.folder(rootFd, 0, false);
 }
 
-bool BundleTree::describe(int folderFd, const std::string& name, Node& node, std::string& target)
-{
-    struct stat status;
-    if (::fstatat(folderFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT)
-            return false;
-        throwErrno(errno, node.path);
-    }
-    fill(node, status);
-    node.name = name;
-    node.parentFd = folderFd;
-    if (node.type == Type::symlink) {
-        target.resize(static_cast<std::size_t>(status.st_size) + 1);
-        const ssize_t length = ::readlinkat(folderFd, name.c_str(), target.data(), target.size());
-        if (length < 0)
-            throwErrno(errno, node.path);
-        if (static_cast<std::size_t>(length) >= target.size())
-            throwErrno(ESTALE, node.path); // the link changed under us
-        target.resize(static_cast<std::size_t>(length));
-        node.target = target;
-    }
-    return true;
-}
-
 Fd BundleTree::openFile(const Node& node)
 {
     const std::string name(node.name);

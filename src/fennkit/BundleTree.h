@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <string>
 #include <string_view>
 
 // Walks a bundle folder without ever following a symlink: every folder is
@@ -37,11 +36,6 @@ public:
     // Visits the folder, then everything under it, folders before their content.
     // Throws std::system_error when a folder cannot be read; a visitor may throw.
     static void walk(int rootFd, const Visitor& visit);
-    // Describes `name` in an opened folder as the walk would (not following a
-    // symlink; a symlink's target kept in `target`), `node.path` as the caller
-    // set it; the node views `name` and `target`, which must outlive it. False
-    // when there is no such item. Throws std::system_error.
-    static bool describe(int folderFd, const std::string& name, Node& node, std::string& target);
     // Opens a visited regular file for reading, refusing anything that is no
     // longer that same regular file. Throws std::system_error.
     static Fd openFile(const Node& node);
