@@ -104,7 +104,8 @@ FennWindow& VarnFennApp::window()
 void VarnFennApp::beginWork()
 {
     window();
-    if (!std::exchange(m_scanAsked, true))
+    // Unless an activation has asked for one already.
+    if (!m_fenn->scanned() && !m_fenn->scanning())
         m_fenn->reload();
     m_updater->beginChecking();
 }
@@ -146,7 +147,6 @@ void VarnFennApp::becameActive()
     if (m_made.isValid() && m_made.elapsed() < freshForMs && !std::exchange(m_activated, true))
         return;
     m_activated = true;
-    m_scanAsked = true;
     m_fenn->reload();
     m_updater->checkIfStale();
 }

@@ -67,5 +67,4 @@ private:
     std::unique_ptr<FennWindow> m_window;
     QElapsedTimer m_made;
     bool m_activated = false;
-    bool m_scanAsked = false; // the model's first scan waits for the window's first frame
 };
