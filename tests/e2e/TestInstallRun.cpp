@@ -141,6 +141,16 @@ QStringList itemsNamed(const World& world, const QString& name)
     return paths;
 }
 
+// Kestrum `old` installed in the system's Applications, 2.0 on the site with
+// its manifest (the site not started yet); the copy's path, empty on failure.
+QString kestrumUpdateIn(World& world, const SampleApp& old)
+{
+    const QString target = world.install(old, world.systemApplications());
+    if (target.isEmpty() || !world.site().publish(u"kestrum"_s, kestrum20) || !world.site().writeManifest(issued))
+        return {};
+    return target;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::function<bool(World&)>)
@@ -217,10 +227,8 @@ void TestInstallRun::update()
     QVERIFY(world.isValid());
     SampleApp old = kestrum14;
     old.quitDelay = 6;
-    const QString target = world.install(old, world.systemApplications());
-    QVERIFY(!target.isEmpty());
-    QVERIFY2(world.site().publish(u"kestrum"_s, kestrum20), qPrintable(world.site().error()));
-    QVERIFY2(world.site().writeManifest(issued), qPrintable(world.site().error()));
+    const QString target = kestrumUpdateIn(world, old);
+    QVERIFY2(!target.isEmpty(), qPrintable(world.site().error()));
     QVERIFY2(world.site().start(), qPrintable(world.site().error()));
     const qint64 oldPid = running ? world.launch(old, target) : 0;
     if (running)
@@ -266,10 +274,8 @@ void TestInstallRun::anotherWorldsAppIsLeftAlone()
 
     World world;
     QVERIFY(world.isValid());
-    const QString target = world.install(kestrum14, world.systemApplications());
-    QVERIFY(!target.isEmpty());
-    QVERIFY2(world.site().publish(u"kestrum"_s, kestrum20), qPrintable(world.site().error()));
-    QVERIFY2(world.site().writeManifest(issued), qPrintable(world.site().error()));
+    const QString target = kestrumUpdateIn(world, kestrum14);
+    QVERIFY2(!target.isEmpty(), qPrintable(world.site().error()));
     QVERIFY2(world.site().start(), qPrintable(world.site().error()));
 
     const VarnFennRun run = world.run({u"--install=kestrum"_s});
@@ -334,10 +340,8 @@ void TestInstallRun::failedInstall()
 {
     World world;
     QVERIFY(world.isValid());
-    const QString target = world.install(kestrum14, world.systemApplications());
-    QVERIFY(!target.isEmpty());
-    QVERIFY2(world.site().publish(u"kestrum"_s, kestrum20), qPrintable(world.site().error()));
-    QVERIFY2(world.site().writeManifest(issued), qPrintable(world.site().error()));
+    const QString target = kestrumUpdateIn(world, kestrum14);
+    QVERIFY2(!target.isEmpty(), qPrintable(world.site().error()));
     QVERIFY(QFile::remove(world.site().path(u"/releases/Kestrum-2.0.zip"_s)));
     QVERIFY2(world.site().start(), qPrintable(world.site().error()));
 
