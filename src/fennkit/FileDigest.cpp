@@ -74,21 +74,27 @@ void FileDigest::reserve(std::int64_t size)
 FileDigest::Bytes FileDigest::ofDescriptor(int fd, const std::string& nameForErrors)
 {
     reserveFor(fd);
-    return digestOf(fd, nameForErrors);
+    return digestOf(fd, nameForErrors, -1);
 }
 
 FileDigest::Bytes FileDigest::ofDescriptor(int fd, const std::string& nameForErrors, std::int64_t size)
 {
     reserve(size);
-    return digestOf(fd, nameForErrors);
+    return digestOf(fd, nameForErrors, size);
 }
 
-FileDigest::Bytes FileDigest::digestOf(int fd, const std::string& nameForErrors)
+FileDigest::Bytes FileDigest::digestOf(int fd, const std::string& nameForErrors, std::int64_t size)
 {
     if (EVP_DigestInit_ex2(context_, md_, nullptr) != 1)
         throw std::runtime_error("SHA-256 could not start");
+    std::uint64_t done = 0;
     for (;;) {
-        const ssize_t count = ::read(fd, buffer_.get(), capacity_);
+        // Up to the size and one byte more: a regular file of that size then
+        // answers short, and a larger one shows that it grew.
+        std::size_t wanted = capacity_;
+        if (size >= 0 && done <= static_cast<std::uint64_t>(size))
+            wanted = static_cast<std::size_t>(std::min<std::uint64_t>(capacity_, static_cast<std::uint64_t>(size) - done + 1));
+        const ssize_t count = ::read(fd, buffer_.get(), wanted);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -97,6 +103,9 @@ FileDigest::Bytes FileDigest::digestOf(int fd, const std::string& nameForErrors)
         if (count == 0)
             break;
         EVP_DigestUpdate(context_, buffer_.get(), static_cast<std::size_t>(count));
+        done += static_cast<std::uint64_t>(count);
+        if (size >= 0 && done == static_cast<std::uint64_t>(size) && static_cast<std::size_t>(count) < wanted)
+            break;
     }
     Bytes digest {};
     unsigned int length = 0;

@@ -27,8 +27,10 @@ public:
     // All throw std::system_error with the OS error when opening or reading fails.
     Bytes ofFile(const std::filesystem::path& path);
     Bytes ofDescriptor(int fd, const std::string& nameForErrors);
-    // The same for a regular file whose size the caller has just stat'ed (it
-    // only sizes the buffer; the whole file is read whatever it is).
+    // The same for a regular file whose size the caller has just stat'ed. The
+    // whole file is read whatever it is; the size sizes the buffer, and a read
+    // that stops short exactly at it is taken for the end, which spares a
+    // last read per file.
     Bytes ofDescriptor(int fd, const std::string& nameForErrors, std::int64_t size);
 
     static Bytes ofBytes(const void* data, std::size_t size);
@@ -39,8 +41,9 @@ private:
     // a bundle of small files never need 4 MiB.
     void reserveFor(int fd);
     void reserve(std::int64_t size);
-    // Reads the descriptor to its end into the buffer reserved.
-    Bytes digestOf(int fd, const std::string& nameForErrors);
+    // Reads the descriptor to its end into the buffer reserved; `size` as
+    // above, or -1.
+    Bytes digestOf(int fd, const std::string& nameForErrors, std::int64_t size);
 
     evp_md_st* md_ = nullptr;
     evp_md_ctx_st* context_ = nullptr;

@@ -1,3 +1,4 @@
+#include "fennkit/Fd.h"
 #include "fennkit/FileDigest.h"
 #include "fennkit/Updates.h"
 
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -21,6 +24,8 @@ private Q_SLOTS:
     void matchesIndependentDigest_data();
     void matchesIndependentDigest();
     void emptyFileIsDigestOfNoBytes();
+    void statedSizeStillReadsWholeFile_data();
+    void statedSizeStillReadsWholeFile();
     void unreadableFileThrows_data();
     void unreadableFileThrows();
 
@@ -82,6 +87,41 @@ void TestDigest::emptyFileIsDigestOfNoBytes()
     // FIPS 180-2's digest of the empty message.
     QCOMPARE(QString::fromStdString(Updates::sha256(path.toStdString())),
              QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+}
+
+// The size a walk stat'ed may be out of date by the time the file is read:
+// the digest is still of every byte the file holds then.
+void TestDigest::statedSizeStillReadsWholeFile_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<qint64>("stated");
+    QTest::newRow("small, as stated") << qsizetype(6) << qint64(6);
+    QTest::newRow("empty, as stated") << qsizetype(0) << qint64(0);
+    QTest::newRow("grew by a byte") << qsizetype(7) << qint64(6);
+    QTest::newRow("grew past the buffer") << 5 * MiB << qint64(6);
+    QTest::newRow("shrank") << qsizetype(3) << qint64(6);
+    QTest::newRow("one 4 MiB block, as stated") << 4 * MiB << qint64(4 * MiB);
+    QTest::newRow("one block and a tail, as stated") << 4 * MiB + 1 << qint64(4 * MiB + 1);
+    QTest::newRow("grew by a byte past one block") << 4 * MiB + 1 << qint64(4 * MiB);
+}
+
+void TestDigest::statedSizeStillReadsWholeFile()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(qint64, stated);
+    const QByteArray bytes = pattern(size);
+    const QString path = dir_.filePath(QStringLiteral("stated-%1-%2").arg(size).arg(stated));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), size);
+    file.close();
+
+    const Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    QVERIFY(fd.valid());
+    FileDigest digest;
+    const FileDigest::Bytes sha = digest.ofDescriptor(fd.get(), path.toStdString(), stated);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(sha.data()), qsizetype(sha.size())),
+             QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
 }
 
 void TestDigest::unreadableFileThrows_data()
