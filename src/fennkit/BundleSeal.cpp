@@ -68,8 +68,7 @@ SealEntry entryFor(const BundleTree::Node& node, FileDigest& digest)
         entry.kind = SealEntry::Kind::file;
         entry.mode = node.mode;
         entry.size = node.size;
-        const Fd file = BundleTree::openFile(node);
-        entry.sha256 = FileDigest::hex(digest.ofDescriptor(file.get(), entry.path, node.size));
+        entry.sha256 = FileDigest::hex(digest.ofDescriptor(node.fd, entry.path, node.size));
         break;
     }
     case BundleTree::Type::symlink:
@@ -82,37 +81,79 @@ SealEntry entryFor(const BundleTree::Node& node, FileDigest& digest)
     return entry;
 }
 
-void writeOne(const std::filesystem::path& bundle, std::span<const unsigned char> privateKey, FileDigest& digest)
+// Inside `folder`, or `folder` itself.
+bool isWithin(std::string_view path, std::string_view folder)
 {
-    requireFolder(bundle / "Contents", false);
-    requireFolder(bundle / Seal::folder, true);
-    const Fd root = BundleTree::openRoot(bundle);
-    Seal seal;
-    BundleTree::walk(root.get(), [&](const BundleTree::Node& node) {
-        if (!isOwnSealFile(node.path))
-            seal.entries.push_back(entryFor(node, digest));
-    });
-    seal.sort();
-    if (const auto escape = SymlinkCheck::firstEscape(seal))
-        throw std::runtime_error(*escape);
-    const std::string listing = seal.toText();
-    SealFiles::write(bundle, listing, Base64::encode(Ed25519::sign(listing, privateKey)));
+    return !folder.empty() && path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
-std::vector<std::string> nestedBundles(const std::filesystem::path& bundle)
-{
-    std::vector<std::string> paths;
-    const Fd root = BundleTree::openRoot(bundle);
-    BundleTree::walk(root.get(), [&paths](const BundleTree::Node& node) {
-        if (node.type == BundleTree::Type::directory && isNestedBundle(node.path))
-            paths.emplace_back(node.path);
-    });
-    // Deepest first, so every seal covers the finished seals of the bundles inside it.
-    std::stable_sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
-        return std::count(a.begin(), a.end(), '/') > std::count(b.begin(), b.end(), '/');
-    });
-    return paths;
-}
+// A failure in a nested bundle, already prefixed with that bundle's path.
+struct NestedFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class SealWriter {
+public:
+    SealWriter(std::span<const unsigned char> privateKey, BundleSeal::Nested nested)
+        : privateKey_(privateKey), nested_(nested)
+    {
+    }
+
+    // `fromTop`: the bundle's path relative to the one whose seal was asked
+    // for, empty for that one. Nested bundles are those of that top bundle: a
+    // folder ending in ".app" anywhere inside its Contents.
+    void seal(const std::filesystem::path& bundle, const std::string& fromTop)
+    {
+        requireFolder(bundle / "Contents", false);
+        requireFolder(bundle / Seal::folder, true);
+        const Fd root = BundleTree::openRoot(bundle);
+        Seal seal;
+        std::string lastNested; // relative to this bundle
+        BundleTree::walk(
+            root.get(),
+            [&](const BundleTree::Node& node) {
+                if (nested_ == BundleSeal::Nested::reseal && node.type == BundleTree::Type::directory
+                    && !isWithin(node.path, lastNested) && isNestedBundle(joined(fromTop, node.path))) {
+                    lastNested = node.path;
+                    sealNested(bundle / lastNested, joined(fromTop, lastNested));
+                }
+                if (!isOwnSealFile(node.path))
+                    seal.entries.push_back(entryFor(node, digest_));
+            },
+            BundleTree::Files::opened);
+        seal.sort();
+        if (const auto escape = SymlinkCheck::firstEscape(seal))
+            throw std::runtime_error(*escape);
+        const std::string listing = seal.toText();
+        SealFiles::write(bundle, listing, Base64::encode(Ed25519::sign(listing, privateKey_)));
+    }
+
+private:
+    static std::string joined(const std::string& fromTop, std::string_view path)
+    {
+        return fromTop.empty() ? std::string(path) : fromTop + '/' + std::string(path);
+    }
+
+    // A nested bundle met by a walk is sealed before the walk goes into it
+    // (its folder is visited before its content is listed), together with
+    // every nested bundle inside it, deepest first: each seal then covers the
+    // finished seals of the bundles inside it.
+    void sealNested(const std::filesystem::path& bundle, const std::string& fromTop)
+    {
+        try {
+            seal(bundle, fromTop);
+        } catch (const NestedFailure&) {
+            throw;
+        } catch (const std::runtime_error& error) {
+            throw NestedFailure(fromTop + ": " + error.what());
+        }
+    }
+
+    std::span<const unsigned char> privateKey_;
+    BundleSeal::Nested nested_;
+    // One digest (and its buffer) for every bundle sealed here.
+    FileDigest digest_;
+};
 
 // The nested bundle's own seal must describe exactly the items the enclosing
 // seal lists under it, and the enclosing seal must pin that very seal file.
@@ -153,18 +194,7 @@ void BundleSeal::write(const std::filesystem::path& bundle, std::span<const unsi
     if (privateKey.size() != Ed25519::seedSize)
         throw std::invalid_argument("an Ed25519 private key is 32 bytes, this one is "
                                     + std::to_string(privateKey.size()));
-    // One digest (and its buffer) for every bundle sealed here.
-    FileDigest digest;
-    if (nested == Nested::reseal) {
-        for (const std::string& path : nestedBundles(bundle)) {
-            try {
-                writeOne(bundle / path, privateKey, digest);
-            } catch (const std::runtime_error& error) {
-                throw std::runtime_error(path + ": " + error.what());
-            }
-        }
-    }
-    writeOne(bundle, privateKey, digest);
+    SealWriter(privateKey, nested).seal(bundle, {});
 }
 
 SealResult BundleSeal::verify(const std::filesystem::path& bundle, const std::vector<std::string>& trustedKeys)

@@ -45,7 +45,7 @@ void fill(BundleTree::Node& node, const struct stat& status)
 
 class Walker {
 public:
-    explicit Walker(const BundleTree::Visitor& visit) : visit_(visit) {}
+    Walker(const BundleTree::Visitor& visit, BundleTree::Files files) : visit_(visit), files_(files) {}
 
     // `ownFd`: the descriptor was opened by the walk for this folder alone, so
     // its reading position is the walk's to use up.
@@ -59,7 +59,7 @@ public:
             if (!path_.empty())
                 path_ += '/';
             path_ += name;
-            if (entry.type != DT_DIR || !openedFolder(fd, name, depth))
+            if (!visitedByType(fd, entry, depth))
                 item(fd, name, depth);
             path_.resize(parentLength);
         }
@@ -73,11 +73,21 @@ private:
 
     std::string path_; // empty at the bundle folder
 
-    // A folder the listing names as one is opened straight away (without
-    // following a symlink) and described by its own descriptor: no stat of the
-    // name, and what is visited is by construction what is walked. False, with
-    // nothing visited, when it cannot be opened as a folder; item() then
-    // reports it as before.
+    // What the listing tells of an entry's type spares a system call or two:
+    // a folder (or, when files are to be opened, a regular file) is opened
+    // straight away, without following a symlink, and described by its own
+    // descriptor, so what is visited is by construction what is read. False,
+    // with nothing visited, when the type was neither or the item could not
+    // be opened as one: item() then stats it and tells what it is.
+    bool visitedByType(int fd, const Entry& entry, int depth)
+    {
+        if (entry.type == DT_DIR)
+            return openedFolder(fd, entry.name, depth);
+        if (entry.type == DT_REG && files_ == BundleTree::Files::opened)
+            return openedFile(fd, entry.name);
+        return false;
+    }
+
     bool openedFolder(int fd, const std::string& name, int depth)
     {
         const Fd child(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -89,30 +99,51 @@ private:
         return true;
     }
 
+    bool openedFile(int fd, const std::string& name)
+    {
+        const Fd file(::openat(fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat status;
+        if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+            return false;
+        visit(fd, name, status, file.get());
+        return true;
+    }
+
     void item(int fd, const std::string& name, int depth)
     {
         struct stat status;
         if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
             throwErrno(errno, path_);
-        visit(fd, name, status);
         if (S_ISDIR(status.st_mode)) {
+            visit(fd, name, status);
             const Fd child(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            struct stat opened;
-            if (!child.valid() || ::fstat(child.get(), &opened) != 0)
-                throwErrno(errno, path_);
-            if (opened.st_dev != status.st_dev || opened.st_ino != status.st_ino)
-                throwErrno(ESTALE, path_);
-            folder(child.get(), depth + 1, true);
+            folder(sameItem(child, status).get(), depth + 1, true);
+        } else if (S_ISREG(status.st_mode) && files_ == BundleTree::Files::opened) {
+            const Fd file(::openat(fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            visit(fd, name, status, sameItem(file, status).get());
+        } else {
+            visit(fd, name, status);
         }
     }
 
-    void visit(int fd, const std::string& name, const struct stat& status)
+    // The descriptor, once it is known to be the item stat'ed before.
+    const Fd& sameItem(const Fd& opened, const struct stat& status) const
+    {
+        struct stat now;
+        if (!opened.valid() || ::fstat(opened.get(), &now) != 0)
+            throwErrno(errno, path_);
+        if (now.st_dev != status.st_dev || now.st_ino != status.st_ino)
+            throwErrno(ESTALE, path_);
+        return opened;
+    }
+
+    void visit(int fd, const std::string& name, const struct stat& status, int openFd = -1)
     {
         BundleTree::Node node;
         fill(node, status);
         node.path = path_;
         node.name = name;
-        node.parentFd = fd;
+        node.fd = openFd;
         if (node.type == BundleTree::Type::symlink)
             node.target = readLink(fd, name, status);
         visit_(node);
@@ -165,6 +196,7 @@ private:
     }
 
     const BundleTree::Visitor& visit_;
+    const BundleTree::Files files_;
     std::string target_;
 };
 
@@ -183,7 +215,7 @@ Fd BundleTree::openRoot(const std::filesystem::path& bundle)
     return root;
 }
 
-void BundleTree::walk(int rootFd, const Visitor& visit)
+void BundleTree::walk(int rootFd, const Visitor& visit, Files files)
 {
     struct stat status;
     if (::fstat(rootFd, &status) != 0)
@@ -193,20 +225,8 @@ void BundleTree::walk(int rootFd, const Visitor& visit)
     root.path = ".";
     root.name = ".";
     visit(root);
-    Walker walker(visit);
+    Walker walker(visit, files);
     walker.folder(rootFd, 0, false);
-}
-
-Fd BundleTree::openFile(const Node& node)
-{
-    const std::string name(node.name);
-    Fd file(::openat(node.parentFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat status;
-    if (!file.valid() || ::fstat(file.get(), &status) != 0)
-        throwErrno(errno, node.path);
-    if (!S_ISREG(status.st_mode) || status.st_dev != node.device || status.st_ino != node.inode)
-        throwErrno(ESTALE, node.path);
-    return file;
 }
 
 Fd BundleTree::openBelow(int folderFd, std::string_view relativePath, bool directory, int& error)

@@ -16,6 +16,11 @@ class BundleTree {
 public:
     enum class Type { directory, file, symlink, other };
 
+    // Whether a walk opens the regular files it visits (Node::fd): for a
+    // visitor that reads them, an open descriptor that is by construction
+    // the file visited costs fewer system calls than a stat and an open.
+    enum class Files { statted, opened };
+
     struct Node {
         std::string_view path; // relative, "/"-separated; "." for the bundle folder
         std::string_view name;
@@ -27,18 +32,17 @@ public:
         ino_t inode = 0;
         std::int64_t modified = 0; // seconds since the epoch
         std::string_view target; // symlinks only
-        int parentFd = -1;       // the folder holding it; -1 for the bundle folder
+        int fd = -1; // a regular file's own descriptor during its visit, in a walk with Files::opened
     };
     using Visitor = std::function<void(const Node&)>;
 
     // The bundle folder itself, refusing a symlink. Throws std::system_error.
     static Fd openRoot(const std::filesystem::path& bundle);
-    // Visits the folder, then everything under it, folders before their content.
-    // Throws std::system_error when a folder cannot be read; a visitor may throw.
-    static void walk(int rootFd, const Visitor& visit);
-    // Opens a visited regular file for reading, refusing anything that is no
-    // longer that same regular file. Throws std::system_error.
-    static Fd openFile(const Node& node);
+    // Visits the folder, then everything under it, each folder before its
+    // content, which is listed only once the folder's visit has returned.
+    // Throws std::system_error when a folder (or, with Files::opened, a regular
+    // file) cannot be opened or read; a visitor may throw.
+    static void walk(int rootFd, const Visitor& visit, Files files = Files::statted);
     // Opens a "/"-separated relative path below a folder without following a
     // symlink anywhere on the way; an invalid Fd, with the OS error in `error`,
     // when that fails.

@@ -53,7 +53,9 @@ void SealCheck::run(int rootFd)
 void SealCheck::pass(int rootFd, bool hashContents)
 {
     seen_.assign(seal_.entries.size(), 0);
-    BundleTree::walk(rootFd, [this, hashContents](const BundleTree::Node& node) { check(node, hashContents); });
+    BundleTree::walk(
+        rootFd, [this, hashContents](const BundleTree::Node& node) { check(node, hashContents); },
+        hashContents ? BundleTree::Files::opened : BundleTree::Files::statted);
     for (std::size_t i = 0; i < seen_.size(); ++i) {
         if (!seen_[i])
             throw SealFailure(at("missing", seal_.entries[i].path));
@@ -88,8 +90,7 @@ void SealCheck::check(const BundleTree::Node& node, bool hashContents)
         if (node.size != sealed.size)
             throw SealFailure(at("changed file", sealed.path));
         if (hashContents) {
-            const Fd file = BundleTree::openFile(node);
-            if (!sameDigest(digest_.ofDescriptor(file.get(), sealed.path, node.size), sealed.sha256))
+            if (!sameDigest(digest_.ofDescriptor(node.fd, sealed.path, node.size), sealed.sha256))
                 throw SealFailure(at("changed file", sealed.path));
         }
     }

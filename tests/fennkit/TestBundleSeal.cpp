@@ -195,6 +195,7 @@ private Q_SLOTS:
     void refusesToSeal_data();
     void refusesToSeal();
     void sealIsDeterministic();
+    void helperInsideAHelper();
 };
 
 void TestBundleSeal::verify_data()
@@ -359,6 +360,34 @@ void TestBundleSeal::sealIsDeterministic()
         ++items;
     QCOMPARE(seal.entries.size(), items + 1 - 2);
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, BundleSeal::write(bundle, std::vector<unsigned char>(31, 1)));
+}
+
+// Each seal must cover the finished seals of the bundles inside it, so the
+// innermost are sealed first. Nested means nested in the top bundle: the
+// plug-in is one (it ends in ".app" inside the top's Contents) though it is
+// not inside the helper's own Contents.
+void TestBundleSeal::helperInsideAHelper()
+{
+    const QTemporaryDir dir;
+    const fs::path bundle = BundleBuilder::make(dir.path().toStdString(), "Outer", true);
+    const fs::path helper = bundle / BundleBuilder::helperPath;
+    const fs::path inner = BundleBuilder::make(helper / "Contents/Helpers", "Inner", false);
+    const fs::path plugIn = BundleBuilder::make(helper / "PlugIns", "PlugIn", false);
+    ::chmod((helper / "PlugIns").c_str(), 0755);
+    sealWith(bundle, "primary");
+    for (const fs::path& each : {bundle, helper, inner, plugIn}) {
+        const SealResult result = BundleSeal::verify(each, trusted());
+        QVERIFY2(result.passed, (each.filename().string() + ": " + result.reason).c_str());
+    }
+
+    QCOMPARE(::mkfifo((inner / "Contents/Resources/pipe").c_str(), 0644), 0);
+    try {
+        sealWith(bundle, "primary");
+        QFAIL("sealed anyway");
+    } catch (const std::runtime_error& failure) {
+        QCOMPARE(QString::fromUtf8(failure.what()),
+                 QStringLiteral("Contents/Helpers/Helper.app/Contents/Helpers/Inner.app: special file: Contents/Resources/pipe"));
+    }
 }
 
 VF_TEST_GUILESS_MAIN(TestBundleSeal)

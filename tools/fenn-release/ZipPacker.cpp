@@ -58,9 +58,8 @@ void addNode(archive* zip, const BundleTree::Node& node, const std::string& top,
     if (node.type != BundleTree::Type::file)
         return;
 
-    const Fd file = BundleTree::openFile(node);
     for (;;) {
-        const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
+        const ssize_t count = ::read(node.fd, buffer.data(), buffer.size());
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
@@ -85,7 +84,9 @@ void ZipPacker::pack(const std::filesystem::path& bundle, const std::filesystem:
         check(zip.get(), archive_write_open_filename(zip.get(), partial.c_str()), zipPath.string());
         const std::string top = std::filesystem::absolute(bundle).lexically_normal().filename().string();
         std::vector<char> buffer(chunkSize);
-        BundleTree::walk(root.get(), [&](const BundleTree::Node& node) { addNode(zip.get(), node, top, buffer); });
+        BundleTree::walk(
+            root.get(), [&](const BundleTree::Node& node) { addNode(zip.get(), node, top, buffer); },
+            BundleTree::Files::opened);
         check(zip.get(), archive_write_close(zip.get()), zipPath.string());
         std::filesystem::rename(partial, zipPath);
     } catch (const std::system_error& error) {
