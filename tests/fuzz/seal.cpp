@@ -16,11 +16,15 @@
 #include "fennkit/BundleSeal.h"
 #include "fennkit/Ed25519.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <sstream>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -57,38 +61,30 @@ std::vector<std::string> components(std::string_view path)
     return parts;
 }
 
-// The item's place inside the bundle, its parents made as real folders; empty
-// when the path is unusable or would pass through a symlink or a file. Plain
-// strings: every line of every input comes through here, and std::filesystem
-// paths cost an allocation and a parse at each step.
-std::string place(std::string_view path)
-{
-    const auto parts = components(path);
-    for (const std::string& part : parts)
-        if (part.empty() || part == "." || part == ".." || part.find('\0') != std::string::npos)
-            return {};
-    std::string at = bundle().string();
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        at += '/';
-        at += parts[i];
-        struct stat status {};
-        if (::lstat(at.c_str(), &status) != 0) {
-            if (::mkdir(at.c_str(), 0755) != 0)
-                return {};
-        } else if (!S_ISDIR(status.st_mode)) {
-            return {};
-        }
-    }
-    return at + '/' + parts.back();
-}
-
 mode_t octal(const std::string& text, mode_t fallback)
 {
-    try {
-        return mode_t(std::stoul(text, nullptr, 8)) & 0777;
-    } catch (const std::exception&) {
-        return fallback;
+    unsigned value = 0;
+    // The leading octal digits, as the corpus has always been read.
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value, 8);
+    return result.ec == std::errc() ? mode_t(value) & 0777 : fallback;
+}
+
+// Writes a file's bytes, never through a symlink or into a pipe; a new file
+// gets the mode (the umask is 0 here), one that was there keeps its own unless
+// asked. False when the item there is no file that can be written.
+bool writeAt(const std::string& at, std::string_view bytes, mode_t mode, bool setMode)
+{
+    const int fd = ::open(at.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0)
+        return false;
+    bool written = !setMode || ::fchmod(fd, mode) == 0;
+    for (std::size_t done = 0; written && done < bytes.size();) {
+        const ssize_t count = ::write(fd, bytes.data() + done, bytes.size() - done);
+        written = count > 0;
+        done += written ? static_cast<std::size_t>(count) : 0;
     }
+    ::close(fd);
+    return written;
 }
 
 struct Run {
@@ -101,6 +97,37 @@ struct Run {
     // is taken before it.
     std::optional<Fuzz::FolderImage> sealedTree;
     std::size_t lastSealLine = 0;
+    // Parents that place() made or found as real folders in this input. Only
+    // an "X" line can take one away, and it forgets them all.
+    std::unordered_set<std::string> folders;
+
+    // The item's place inside the bundle, its parents made as real folders;
+    // empty when the path is unusable or would pass through a symlink or a
+    // file. Plain strings: every line of every input comes through here, and
+    // std::filesystem paths cost an allocation and a parse at each step.
+    std::string place(std::string_view path)
+    {
+        const auto parts = components(path);
+        for (const std::string& part : parts)
+            if (part.empty() || part == "." || part == ".." || part.find('\0') != std::string::npos)
+                return {};
+        std::string at = bundle().string();
+        for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+            at += '/';
+            at += parts[i];
+            if (folders.contains(at))
+                continue;
+            struct stat status {};
+            if (::lstat(at.c_str(), &status) != 0) {
+                if (::mkdir(at.c_str(), 0755) != 0)
+                    return {};
+            } else if (!S_ISDIR(status.st_mode)) {
+                return {};
+            }
+            folders.insert(at);
+        }
+        return at + '/' + parts.back();
+    }
 
     void apply(const std::string& line, std::size_t number)
     {
@@ -145,9 +172,9 @@ struct Run {
         case 'D': {
             std::string mode;
             words >> mode;
-            if (!exists && ::mkdir(at.c_str(), 0700) == 0)
-                ::chmod(at.c_str(), octal(mode, 0755) | 0700);
-            else if (exists && S_ISDIR(status.st_mode))
+            if (!exists)
+                ::mkdir(at.c_str(), octal(mode, 0755) | 0700);
+            else if (S_ISDIR(status.st_mode))
                 ::chmod(at.c_str(), octal(mode, 0755) | 0700);
             break;
         }
@@ -158,10 +185,8 @@ struct Run {
             std::getline(words, bytes);
             if (!bytes.empty())
                 bytes.erase(0, 1);
-            if (exists && !S_ISREG(status.st_mode))
-                break;
-            Fuzz::writeFile(at, bytes);
-            ::chmod(at.c_str(), octal(mode, 0644) | 0600);
+            if (!exists || S_ISREG(status.st_mode))
+                writeAt(at, bytes, octal(mode, 0644) | 0600, exists);
             break;
         }
         case 'L': {
@@ -181,6 +206,7 @@ struct Run {
             if (exists) {
                 std::error_code ignored;
                 fs::remove_all(at, ignored);
+                folders.clear();
             }
             break;
         default:
@@ -193,11 +219,11 @@ struct Run {
         const std::string placed = place("Contents/_CodeSignature/x");
         if (placed.empty())
             return;
-        const fs::path folder = fs::path(placed).parent_path();
+        const std::string folder = placed.substr(0, placed.size() - 1);
         unknown = true;
         if (listing)
-            Fuzz::writeFile(folder / "seal.json", *listing);
-        Fuzz::writeFile(folder / "seal.json.sig", signature);
+            writeAt(folder + "seal.json", *listing, 0644, false);
+        writeAt(folder + "seal.json.sig", signature, 0644, false);
     }
 
     // Whether the tree now differs from the one sealed: a change undone is
@@ -211,7 +237,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     // The bundle folder itself stays: no line can name or change it. Nearly
     // empty already when the last input compared its tree at the end.
-    static const bool made = fs::create_directories(bundle());
+    // From then on, modes are what the lines say, whoever started the fuzzer.
+    static const bool made = (fs::create_directories(bundle()), ::umask(0), true);
     (void)made;
     Fuzz::empty(bundle());
 
