@@ -1,10 +1,11 @@
 #pragma once
 
-// What the seal covers of every item below a folder, by its path there: its
-// type, its permissions, and a file's bytes or a symlink's target. Read on
-// raw descriptors, each item opened or stat'ed once relative to its folder
-// and no symlink followed: the seal target takes an image up to twice an
-// input, and std::filesystem with ifstream made that a third of its time.
+// What the seal covers of an item: its type, its permissions, and a file's
+// bytes or a symlink's target; of one item by its path, or of every item
+// below a folder by its path there. Read on raw descriptors, each item opened
+// or stat'ed once relative to its folder and no symlink followed: the seal
+// target describes items for most inputs, and std::filesystem with ifstream
+// made that a third of its time.
 
 #include "FolderEntries.h"
 
@@ -20,22 +21,9 @@ namespace Fuzz {
 
 class FolderImage {
 public:
-    static FolderImage of(const std::filesystem::path& folder) { return take(folder, false); }
-
-    // The same, everything in the folder removed once it is read: the last
-    // image of an input and the emptying for the next in one walk.
-    static FolderImage emptied(const std::filesystem::path& folder) { return take(folder, true); }
-
-    bool operator==(const FolderImage& other) const { return items_ == other.items_; }
-
-private:
-    std::map<std::string, std::string> items_;
-    bool remove_ = false;
-
-    static FolderImage take(const std::filesystem::path& folder, bool remove)
+    static FolderImage of(const std::string& folder)
     {
         FolderImage image;
-        image.remove_ = remove;
         const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
             image.add(fd, {});
@@ -44,9 +32,33 @@ private:
         return image;
     }
 
-    static std::string describe(const struct stat& status)
+    // The item at a path whose parents are real folders; empty when there is none.
+    static std::string item(const std::string& path)
     {
-        return std::to_string(status.st_mode & S_IFMT) + ' ' + std::to_string(status.st_mode & 0777) + ' ';
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0)
+            return {};
+        const int fd = S_ISREG(status.st_mode) ? ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+        std::string described = describe(AT_FDCWD, path, fd, status);
+        if (fd >= 0)
+            ::close(fd);
+        return described;
+    }
+
+    const std::map<std::string, std::string>& items() const { return items_; }
+
+private:
+    std::map<std::string, std::string> items_;
+
+    // `name` in `folderFd`; `fd`: the item opened, or -1.
+    static std::string describe(int folderFd, const std::string& name, int fd, const struct stat& status)
+    {
+        std::string item = std::to_string(status.st_mode & S_IFMT) + ' ' + std::to_string(status.st_mode & 0777) + ' ';
+        if (S_ISREG(status.st_mode) && fd >= 0)
+            item += contents(fd, status.st_size);
+        else if (S_ISLNK(status.st_mode))
+            item += target(folderFd, name, status.st_size);
+        return item;
     }
 
     void add(int folderFd, const std::string& prefix)
@@ -66,18 +78,11 @@ private:
                     ::close(fd);
                 continue;
             }
-            std::string item = describe(status);
-            if (S_ISREG(status.st_mode) && fd >= 0)
-                item += contents(fd, status.st_size);
-            else if (S_ISLNK(status.st_mode))
-                item += target(folderFd, entry.name, status.st_size);
-            items_.emplace(path, std::move(item));
+            items_.emplace(path, describe(folderFd, entry.name, fd, status));
             if (S_ISDIR(status.st_mode) && fd >= 0)
                 add(fd, path + '/');
             if (fd >= 0)
                 ::close(fd);
-            if (remove_)
-                ::unlinkat(folderFd, entry.name.c_str(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0);
         }
     }
 

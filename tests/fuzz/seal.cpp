@@ -22,6 +22,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <unordered_set>
@@ -90,13 +91,41 @@ bool writeAt(const std::string& at, std::string_view bytes, mode_t mode, bool se
 struct Run {
     bool sealed = false;    // the last "!" succeeded
     bool unknown = false;   // the signature file was rewritten since: no verdict expected
-    // As the last "!" left it, taken just before the first line after it that
-    // may change the tree: an input that changes nothing after its seal (most
-    // of them) reads the tree no time at all. Only the input's last "!" line
-    // can lead to a verdict (a later one that fails leaves none), so no image
-    // is taken before it.
-    std::optional<Fuzz::FolderImage> sealedTree;
     std::size_t lastSealLine = 0;
+    // Each item that a line after the last "!" may change, as it was before
+    // the first such line reached it (empty: there was none). No other item
+    // can change, so comparing these with the disk compares the whole tree,
+    // and a change undone is none. Only the input's last "!" can lead to a
+    // verdict (a later one that fails leaves none), so nothing is kept before.
+    std::map<std::string, std::string> before;
+    bool keeping = false;
+
+    void keep(const std::string& at, bool exists)
+    {
+        if (keeping && !before.contains(at))
+            before.emplace(at, exists ? Fuzz::FolderImage::item(at) : std::string());
+    }
+
+    // `at` and everything below it, before it is all removed.
+    void keepTree(const std::string& at)
+    {
+        keep(at, true);
+        if (!keeping)
+            return;
+        const Fuzz::FolderImage below = Fuzz::FolderImage::of(at);
+        for (const auto& [path, item] : below.items())
+            before.try_emplace(at + '/' + path, item);
+    }
+
+    bool changed() const
+    {
+        for (const auto& [path, item] : before) {
+            if (Fuzz::FolderImage::item(path) != item)
+                return true;
+        }
+        return false;
+    }
+
     // Parents that place() made or found as real folders in this input. Only
     // an "X" line can take one away, and it forgets them all.
     std::unordered_set<std::string> folders;
@@ -119,6 +148,7 @@ struct Run {
                 continue;
             struct stat status {};
             if (::lstat(at.c_str(), &status) != 0) {
+                keep(at, false);
                 if (::mkdir(at.c_str(), 0755) != 0)
                     return {};
             } else if (!S_ISDIR(status.st_mode)) {
@@ -139,15 +169,13 @@ struct Run {
                 BundleSeal::write(bundle(), seed);
                 sealed = true;
                 unknown = false;
-                sealedTree.reset();
+                before.clear();
             } catch (const std::exception&) {
                 sealed = false;
             }
             return;
         }
-        // Any other line may change the tree, if only by the parent folders place() makes.
-        if (sealed && !unknown && !sealedTree && number > lastSealLine)
-            sealedTree = Fuzz::FolderImage::of(bundle());
+        keeping = sealed && !unknown && number > lastSealLine;
         const std::string rest = line.size() > 2 ? line.substr(2) : std::string();
         if (command == 'S') {
             writeSeal(rest, Base64::encode(Ed25519::sign(rest, seed)));
@@ -168,6 +196,10 @@ struct Run {
             unknown = true;
         struct stat status {};
         const bool exists = ::lstat(at.c_str(), &status) == 0;
+        if (command == 'X' && exists)
+            keepTree(at);
+        else
+            keep(at, exists);
         switch (command) {
         case 'D': {
             std::string mode;
@@ -225,19 +257,14 @@ struct Run {
             writeAt(folder + "seal.json", *listing, 0644, false);
         writeAt(folder + "seal.json.sig", signature, 0644, false);
     }
-
-    // Whether the tree now differs from the one sealed: a change undone is
-    // none. The tree is emptied for the next input on the way.
-    bool changedEmptying() const { return sealedTree && Fuzz::FolderImage::emptied(bundle()) != *sealedTree; }
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // The bundle folder itself stays: no line can name or change it. Nearly
-    // empty already when the last input compared its tree at the end.
-    // From then on, modes are what the lines say, whoever started the fuzzer.
+    // The bundle folder itself stays: no line can name or change it. From
+    // then on, modes are what the lines say, whoever started the fuzzer.
     static const bool made = (fs::create_directories(bundle()), ::umask(0), true);
     (void)made;
     Fuzz::empty(bundle());
@@ -256,7 +283,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const SealResult result = BundleSeal::verify(bundle(), trusted());
     if (run.sealed && !run.unknown) {
-        const bool changed = run.changedEmptying();
+        const bool changed = run.changed();
         if (!changed && !result.passed)
             Fuzz::fail(("a sealed bundle left alone failed: " + result.reason).c_str());
         if (changed && result.passed)
