@@ -133,6 +133,22 @@ Scrub::Scrub(const QString& homeFolder, const QString& loginName)
 
 QString Scrub::text(const QString& text) const
 {
+    // A cut can join what followed it to a name that a rule cuts: a home
+    // folder holding a quote (where a name ends) is cut past what the rules
+    // took of it. So again, until nothing changes (the second round nearly
+    // always); a scrubbed text then has nothing left to cut.
+    QString out = text;
+    for (int round = 0; round < maximumRounds; ++round) {
+        QString next = once(out);
+        if (next == out)
+            break;
+        out = std::move(next);
+    }
+    return out;
+}
+
+QString Scrub::once(const QString& text) const
+{
     QString out = fixedRules(text);
     for (const auto& [pattern, cut] : m_home)
         out = replaced(out, pattern, cut);

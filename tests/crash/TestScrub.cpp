@@ -129,6 +129,13 @@ void TestScrub::homeFolder_data()
                                         << uR"("\/var\/lib\/~")"_s;
     QTest::newRow("JSON-escaped longer name") << u"/var/lib/anna"_s << uR"(\/var\/lib\/annabel)"_s
                                               << uR"(\/var\/lib\/annabel)"_s;
+
+    // A quote ends a name for the rules, so they take only part of such a
+    // home; cutting the rest joins what follows to the name they cut.
+    QTest::newRow("home holding a quote") << u"/home/a\"b"_s << u"/home/a\"b!x/y"_s << u"/home/~/y"_s;
+    QTest::newRow("home holding a quote, control characters after")
+        << u"//x/home/e.cp0 o\"b"_s << QStringLiteral("y1i\"'//x/home/e.cpp:20 \"b\x01") + QString(6, QChar(0)) + u"\ro\"svc\nsvi\"'"_s
+        << u"y1i\"'//x/home/~\ro\"svc\nsvi\"'"_s;
 }
 
 void TestScrub::homeFolder()
