@@ -21,6 +21,12 @@ public:
 
     std::vector<SealEntry> entries;
 
+    // Paths relative to the bundle that is sealed or verified: a folder ending
+    // in ".app" anywhere inside its Contents is a bundle of its own, with its
+    // own seal; the seal's own two files are the ones it leaves out.
+    static bool isNestedBundle(std::string_view path) { return path.starts_with("Contents/") && path.ends_with(".app"); }
+    static bool isOwnFile(std::string_view path) { return path == listingPath || path == signaturePath; }
+
     // Throws JsonShapeError: wrong format, bad entry, paths not strictly sorted
     // (so no duplicates), no root, an item whose parent is not a sealed folder.
     static Seal fromText(std::string_view text);
