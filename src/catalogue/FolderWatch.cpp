@@ -36,8 +36,8 @@ bool reportsEveryChange(const QString& folder)
 
 } // namespace
 
-FolderWatch::FolderWatch()
-    : m_inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+FolderWatch::FolderWatch(Mode mode)
+    : m_inotify(mode == Mode::watching ? ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC) : -1)
 {
 }
 

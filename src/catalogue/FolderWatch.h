@@ -18,7 +18,12 @@
 // Used by one thread at a time.
 class FolderWatch {
 public:
-    FolderWatch();
+    // Off: nothing is watched and no folder is trusted, for a cache that
+    // scans once. Closing an inotify instance that watched a folder waits for
+    // the kernel's grace period, about 6 ms on some machines.
+    enum class Mode { watching, off };
+
+    explicit FolderWatch(Mode mode = Mode::watching);
     ~FolderWatch();
     FolderWatch(const FolderWatch&) = delete;
     FolderWatch& operator=(const FolderWatch&) = delete;

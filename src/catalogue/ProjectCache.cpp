@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -20,6 +21,20 @@ namespace {
 bool stopped(const std::atomic<bool>* stop)
 {
     return stop && stop->load(std::memory_order_relaxed);
+}
+
+// Runs `each` for every batch, side by side on the readers' pool. One batch
+// runs right here: handing it to a pool thread and waiting for it back costs
+// two thread wake-ups, on some machines more than the batch itself.
+template <typename Each>
+void forEachBatch(std::vector<qsizetype>& firsts, Each&& each)
+{
+    if (firsts.size() <= 1) {
+        for (const qsizetype first : firsts)
+            each(first);
+        return;
+    }
+    QtConcurrent::blockingMap(ProjectCache::readers(), firsts, std::forward<Each>(each));
 }
 
 // The entry still holds for the file when its stamp is the same and not too recent to trust.
@@ -56,7 +71,7 @@ std::vector<std::optional<FileStamp>> stampsOf(int folder, const QStringList& pa
     for (qsizetype first = 0; first < count; first += batch)
         firsts.push_back(first);
     std::vector<char> done(firsts.size(), 0);
-    QtConcurrent::blockingMap(ProjectCache::readers(), firsts, [&](qsizetype first) {
+    forEachBatch(firsts, [&](qsizetype first) {
         if (stopped(stop))
             return;
         for (qsizetype k = first; k < std::min(count, first + batch); ++k)
@@ -121,6 +136,11 @@ void keep(Map& cache, Map&& seen, bool complete)
 }
 
 } // namespace
+
+ProjectCache::ProjectCache(Use use)
+    : m_watch(use == Use::once ? FolderWatch::Mode::off : FolderWatch::Mode::watching)
+{
+}
 
 QThreadPool* ProjectCache::readers()
 {
@@ -222,7 +242,7 @@ QList<Project> ProjectCache::nights(const QString& folder, const std::atomic<boo
     for (qsizetype first = 0; first < qsizetype(changed.size()); first += batch)
         firsts.push_back(first);
     std::atomic<int> reads = 0;
-    QtConcurrent::blockingMap(readers(), firsts, [&](qsizetype first) {
+    forEachBatch(firsts, [&](qsizetype first) {
         ProjectFile reader;
         for (qsizetype k = first; k < std::min(qsizetype(changed.size()), first + batch); ++k) {
             if (stopped(stop))

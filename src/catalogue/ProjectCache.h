@@ -37,6 +37,12 @@ public:
         bool operator==(const Work&) const = default;
     };
 
+    // Once: a single scan, with no reload after it to tell of changes, so
+    // nothing is watched.
+    enum class Use { reloaded, once };
+
+    explicit ProjectCache(Use use = Use::reloaded);
+
     // Projects::nights and Projects::episodes. A scan stops early, with a
     // partial result, once `stop` is set; what it read is kept.
     QList<Project> nights(const QString& folder, const std::atomic<bool>* stop = nullptr);

@@ -168,12 +168,12 @@ QList<Project> onePerLink(const QList<Project>& sorted)
 
 QList<Project> nights(const QString& folder)
 {
-    return ProjectCache().nights(folder);
+    return ProjectCache(ProjectCache::Use::once).nights(folder);
 }
 
 QList<Project> episodes(const QString& folder)
 {
-    return ProjectCache().episodes(folder);
+    return ProjectCache(ProjectCache::Use::once).episodes(folder);
 }
 
 QString clock(double seconds)
