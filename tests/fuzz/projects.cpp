@@ -41,8 +41,13 @@ void checkThumb(const Project& project)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    // Image formats come from plugins, which want an application object.
-    static QCoreApplication app(*argc, *argv);
+    // Image formats come from plugins, which want an application object. It
+    // lives as long as the process: destroyed at exit, it takes the readers'
+    // pool with it, whose threads end detached, and one still ending when
+    // LeakSanitizer looks has lost its thread data (seen once in a minute's
+    // run as a 152-byte "leak" made in QThreadPrivate).
+    static auto* const app = new QCoreApplication(*argc, *argv);
+    (void)app;
     return 0;
 }
 
