@@ -135,15 +135,14 @@ QString Scrub::text(const QString& text) const
 {
     // A cut can join what followed it to a name that a rule cuts: a home
     // folder holding a quote (where a name ends) is cut past what the rules
-    // took of it. So again, until nothing changes (the second round nearly
-    // always); a scrubbed text then has nothing left to cut.
+    // took of it, and each such cut can make the next. So again, until
+    // nothing changes (the second round nearly always); a scrubbed text then
+    // has nothing left to cut. It ends: a round that changes the text makes
+    // it shorter, or as long with more of its characters "~", which no cut
+    // takes away.
     QString out = text;
-    for (int round = 0; round < maximumRounds; ++round) {
-        QString next = once(out);
-        if (next == out)
-            break;
+    for (QString next = once(out); next != out; next = once(out))
         out = std::move(next);
-    }
     return out;
 }
 

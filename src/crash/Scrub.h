@@ -25,8 +25,6 @@ public:
     CrashEvent& operator()(CrashEvent& e) const { return event(e); }
 
 private:
-    static constexpr int maximumRounds = 8;
-
     // One round of every cut.
     QString once(const QString& text) const;
     std::optional<QString> text(const std::optional<QString>& value) const;

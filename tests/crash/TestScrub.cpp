@@ -136,6 +136,9 @@ void TestScrub::homeFolder_data()
     QTest::newRow("home holding a quote, control characters after")
         << u"//x/home/e.cp0 o\"b"_s << QStringLiteral("y1i\"'//x/home/e.cpp:20 \"b\x01") + QString(6, QChar(0)) + u"\ro\"svc\nsvi\"'"_s
         << u"y1i\"'//x/home/~\ro\"svc\nsvi\"'"_s;
+    // Each cut there joins the next piece to the name: as many rounds as pieces.
+    QTest::newRow("home holding a quote, a chain of twenty cuts")
+        << u"/x/home/a\"b"_s << u"/x/home/c\"b"_s + QString(u" \"b"_s).repeated(20) + u"/y"_s << u"/x/home/~/y"_s;
 }
 
 void TestScrub::homeFolder()
