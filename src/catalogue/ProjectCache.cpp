@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -23,18 +22,23 @@ bool stopped(const std::atomic<bool>* stop)
     return stop && stop->load(std::memory_order_relaxed);
 }
 
-// Runs `each` for every batch, side by side on the readers' pool. One batch
-// runs right here: handing it to a pool thread and waiting for it back costs
-// two thread wake-ups, on some machines more than the batch itself.
+// Runs `each(first, end)` for every batch of `batch` items out of `count`,
+// side by side on the readers' pool. One batch runs right here: handing it to
+// a pool thread and waiting for it back costs two thread wake-ups, on some
+// machines more than the batch itself.
 template <typename Each>
-void forEachBatch(std::vector<qsizetype>& firsts, Each&& each)
+void forEachBatch(qsizetype count, qsizetype batch, Each&& each)
 {
+    std::vector<qsizetype> firsts;
+    for (qsizetype first = 0; first < count; first += batch)
+        firsts.push_back(first);
+    const auto one = [&](qsizetype first) { each(first, std::min(count, first + batch)); };
     if (firsts.size() <= 1) {
         for (const qsizetype first : firsts)
-            each(first);
+            one(first);
         return;
     }
-    QtConcurrent::blockingMap(ProjectCache::readers(), firsts, std::forward<Each>(each));
+    QtConcurrent::blockingMap(ProjectCache::readers(), firsts, one);
 }
 
 // The entry still holds for the file when its stamp is the same and not too recent to trust.
@@ -67,14 +71,11 @@ std::vector<std::optional<FileStamp>> stampsOf(int folder, const QStringList& pa
     constexpr qsizetype batch = 256;
     const auto count = qsizetype(which.size());
     std::vector<std::optional<FileStamp>> stamps(which.size());
-    std::vector<qsizetype> firsts;
-    for (qsizetype first = 0; first < count; first += batch)
-        firsts.push_back(first);
-    std::vector<char> done(firsts.size(), 0);
-    forEachBatch(firsts, [&](qsizetype first) {
+    std::vector<char> done(size_t((count + batch - 1) / batch), 0);
+    forEachBatch(count, batch, [&](qsizetype first, qsizetype end) {
         if (stopped(stop))
             return;
-        for (qsizetype k = first; k < std::min(count, first + batch); ++k)
+        for (qsizetype k = first; k < end; ++k)
             stamps[size_t(k)] = stampIn(folder, paths[which[size_t(k)]]);
         done[size_t(first / batch)] = 1;
     });
@@ -137,8 +138,8 @@ void keep(Map& cache, Map&& seen, bool complete)
 
 } // namespace
 
-ProjectCache::ProjectCache(Use use)
-    : m_watch(use == Use::once ? FolderWatch::Mode::off : FolderWatch::Mode::watching)
+ProjectCache::ProjectCache(FolderWatch::Mode watch)
+    : m_watch(watch)
 {
 }
 
@@ -238,13 +239,10 @@ QList<Project> ProjectCache::nights(const QString& folder, const std::atomic<boo
     // a batch (made once a file, their fresh pages cost a first scan more
     // than the parse did).
     constexpr qsizetype batch = 32;
-    std::vector<qsizetype> firsts;
-    for (qsizetype first = 0; first < qsizetype(changed.size()); first += batch)
-        firsts.push_back(first);
     std::atomic<int> reads = 0;
-    forEachBatch(firsts, [&](qsizetype first) {
+    forEachBatch(qsizetype(changed.size()), batch, [&](qsizetype first, qsizetype end) {
         ProjectFile reader;
-        for (qsizetype k = first; k < std::min(qsizetype(changed.size()), first + batch); ++k) {
+        for (qsizetype k = first; k < end; ++k) {
             if (stopped(stop))
                 return;
             ++reads;

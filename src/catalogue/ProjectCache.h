@@ -37,11 +37,9 @@ public:
         bool operator==(const Work&) const = default;
     };
 
-    // Once: a single scan, with no reload after it to tell of changes, so
-    // nothing is watched.
-    enum class Use { reloaded, once };
-
-    explicit ProjectCache(Use use = Use::reloaded);
+    // A cache for a single scan has no reload after it to tell of changes:
+    // it watches nothing (FolderWatch::Mode::off).
+    explicit ProjectCache(FolderWatch::Mode watch = FolderWatch::Mode::watching);
 
     // Projects::nights and Projects::episodes. A scan stops early, with a
     // partial result, once `stop` is set; what it read is kept.

@@ -168,12 +168,12 @@ QList<Project> onePerLink(const QList<Project>& sorted)
 
 QList<Project> nights(const QString& folder)
 {
-    return ProjectCache(ProjectCache::Use::once).nights(folder);
+    return ProjectCache(FolderWatch::Mode::off).nights(folder);
 }
 
 QList<Project> episodes(const QString& folder)
 {
-    return ProjectCache(ProjectCache::Use::once).episodes(folder);
+    return ProjectCache(FolderWatch::Mode::off).episodes(folder);
 }
 
 QString clock(double seconds)
