@@ -41,13 +41,12 @@ void checkThumb(const Project& project)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    // Image formats come from plugins, which want an application object. It
-    // lives as long as the process: destroyed at exit, it takes the readers'
-    // pool with it, whose threads end detached, and one still ending when
-    // LeakSanitizer looks has lost its thread data (seen once in a minute's
-    // run as a 152-byte "leak" made in QThreadPrivate).
-    static auto* const app = new QCoreApplication(*argc, *argv);
-    (void)app;
+    // Image formats come from plugins, which want an application object.
+    // Never deleted: destroyed at exit, it would take the readers' pool with
+    // it, whose threads end detached, and one still ending when LeakSanitizer
+    // looks has lost its thread data (seen once in a minute's run as a
+    // 152-byte "leak" made in QThreadPrivate).
+    new QCoreApplication(*argc, *argv);
     return 0;
 }
 
